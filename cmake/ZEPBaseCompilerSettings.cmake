@@ -1,0 +1,19 @@
+# Warning and sanitizer settings shared by every target of the project.
+
+add_library(zepbase_warnings INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(zepbase_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+    if(ZEPBASE_WERROR)
+        target_compile_options(zepbase_warnings INTERFACE -Werror)
+    endif()
+endif()
+
+if(ZEPBASE_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
+elseif(ZEPBASE_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT ZEPBASE_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "ZEPBASE_SANITIZE must be empty, 'address' or 'thread'")
+endif()

@@ -1,0 +1,70 @@
+#ifndef ZEPBASE_ZEPBASE_H
+#define ZEPBASE_ZEPBASE_H
+
+#include <zepbase/zepbase_export.h>
+
+#include <QtCore/QtGlobal>
+
+class QString;
+class ZEPBasePrivate;
+
+// Common base of the library's heap objects: an intrusive reference count and a
+// recursive lock with a time-out, plus the process-wide allocation counters and
+// the diagnostic log as static members.
+//
+// Unsynchronized: retain() and release() are plain, non-atomic updates; callers
+// that share an object between threads serialize them (for instance under lock()).
+// The library's own classes never take an object's lock.
+class ZEPBASE_EXPORT ZEPBase
+{
+public:
+    // A new object holds one reference (its creator's) and no mutex yet.
+    ZEPBase();
+    // Same as the default constructor: nothing of `other` is copied, neither its
+    // count nor its mutex.
+    ZEPBase(const ZEPBase& other);
+    // Copies nothing; the count and the mutex stay this object's own.
+    ZEPBase& operator=(const ZEPBase& other);
+    // Closes the mutex, if one was made. Ignores the count, so an object may be
+    // deleted directly.
+    virtual ~ZEPBase();
+
+    // Adds one reference.
+    void retain();
+    // Drops one reference and returns the new count. At 0 the object deletes
+    // itself through its virtual destructor, so it must have been made with new.
+    qint32 release();
+
+    // Takes this object's recursive mutex, waiting at most `timeout` milliseconds;
+    // 0 and -1 wait without limit, other negative values are a very long wait (the
+    // value taken as unsigned). The mutex is made on the first call. Returns true
+    // only when the mutex was obtained normally. False on time-out or failure, and
+    // also when the previous holder ended without unlocking: the caller then holds
+    // the mutex all the same and must unlock it.
+    virtual bool lock(qint32 timeout);
+    // Releases the mutex once. No effect on an object never locked or from a
+    // thread that does not hold the mutex.
+    virtual void unlock();
+
+    // Process-wide tallies kept for the library's clients; the library never changes
+    // them itself. When the library unloads, each one that is not back at 0 is
+    // reported on the standard error stream. Arithmetic wraps at 32 bits.
+    static qint32 allocatedBytes();
+    // The byte tally gains `bytes`, the instance tally gains 1.
+    static void incrementAllocatedBytes(qint32 bytes);
+    // The byte tally loses `bytes`, the instance tally loses 1.
+    static void decrementAllocatedBytes(qint32 bytes);
+
+    // Hands "<process id>:<message>" to the Qt message logger at debug level. The
+    // message is passed as text, never as a format string.
+    static void logDebug(const QString& message);
+    // Logs "Error  <message>" (two blanks) through logDebug.
+    static void logError(const QString& message);
+    // Logs "Error <code> <message>" through logDebug.
+    static void logError(qint32 code, const QString& message);
+
+private:
+    ZEPBasePrivate* d;
+};
+
+#endif // ZEPBASE_ZEPBASE_H

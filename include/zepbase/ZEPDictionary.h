@@ -1,0 +1,122 @@
+#ifndef ZEPBASE_ZEPDICTIONARY_H
+#define ZEPBASE_ZEPDICTIONARY_H
+
+#include <zepbase/ZEPDictionaryBase.h>
+#include <zepbase/ZEPValue.h>
+
+#include <QtCore/QMap>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+class QObject;
+
+// A reference-counted map from key to ZEPValue, in ascending key order (UTF-16
+// code units, case-sensitive).
+//
+// Key paths: a key is split at every "." into steps; the first step names an entry
+// of this dictionary, each further step an entry of the dictionary that the previous
+// step's eDictionary value holds. A single-step key is one map lookup.
+//
+// Parent: a dictionary may have a parent, held by one reference, whose entries it
+// inherits for lookups; keys() and values() list only its own entries.
+//
+// Nothing is logged and nothing fails: a key that leads nowhere gives the getter's
+// default. Unsynchronized: callers serialize.
+class ZEPBASE_EXPORT ZEPDictionary : public ZEPDictionaryBase
+{
+public:
+    // An empty dictionary; takes a reference to `parent` if one is given.
+    explicit ZEPDictionary(ZEPDictionary* parent = nullptr);
+    // A shallow copy: the same parent, the source's keys with their values; nested
+    // dictionaries are shared. The copy starts with a count of 1.
+    ZEPDictionary(const ZEPDictionary& other);
+    // Replaces the entries with the source's own entries and takes its parent.
+    ZEPDictionary& operator=(const ZEPDictionary& other);
+    // Releases every value and the parent.
+    ~ZEPDictionary() override;
+
+    // Converting getters: a value of any kind found for the key (eNull and eEmpty
+    // included) ends the search and is converted as ZEPValue converts it; otherwise
+    // the parent is asked; otherwise false, 0, 0.0, a null string or an empty list.
+    bool getBool(const QString& key) const;
+    qint32 getLong(const QString& key) const;
+    double getDouble(const QString& key) const;
+    QString getString(const QString& key) const;
+    QStringList getStringList(const QString& key) const;
+    // A copy of the value, or an eNull value.
+    ZEPValue getValue(const QString& key) const override;
+    // Only a value of the matching kind counts; any other kind passes on to the parent.
+    QObject* getObject(const QString& key) const;
+    void* getPointer(const QString& key) const;
+    // The nested dictionary with one reference added for the caller, who releases it;
+    // null when there is none.
+    ZEPDictionary* getDictionary(const QString& key) const;
+
+    // Same as getString().
+    QString get(const QString& key) const override;
+    // True when a value of any kind is found, here or in the parent chain.
+    bool exists(const QString& key) const;
+    // Same as exists().
+    bool contains(const QString& key) const override;
+    // The kind of the value found without asking the parent; eEmpty when none.
+    eValueType typeOf(const QString& key) const;
+    // This dictionary's own keys, in key order.
+    QStringList keys() const override;
+    // getString() of each of keys(), in the same order.
+    QStringList values() const override;
+
+    // Stores a value under the key path: a path lands in the dictionary that its
+    // walk reaches; a single-step key, or a path whose walk fails, is stored whole
+    // among this dictionary's own entries (no intermediate dictionaries are made).
+    void set(const QString& key);                       // eEmpty
+    void set(const QString& key, bool value);
+    void set(const QString& key, qint32 value);
+    void set(const QString& key, const double& value);
+    void set(const QString& key, const QString& value) override;
+    // UTF-8; null gives an eString holding a null string.
+    void set(const QString& key, const char* value);
+    void set(const QString& key, const QStringList& value);
+    void set(const QString& key, QObject* value);
+    void set(const QString& key, void* value);
+    // The entry takes a reference of its own; the caller keeps its own. Null stores eNull.
+    void set(const QString& key, ZEPDictionary* value);
+    // Stores a new copy of `value`; the entry holds its only reference.
+    void set(const QString& key, const ZEPDictionary& value);
+    void set(const QString& key, const ZEPValue& value);
+
+    // Removes the entry the key path names, if the dictionary it leads to holds it
+    // itself; never removes an entry of a parent.
+    void remove(const QString& key);
+    // Removes every own entry; the parent stays.
+    void clear() override;
+    // Sets each of `source`'s own entries into this dictionary.
+    void update(const ZEPDictionary& source);
+
+    // The dictionary's text: "key=value" items of its own entries, in key order,
+    // joined by ",". A dictionary already being written further up the same nesting
+    // is written as empty, so a dictionary that holds itself still has a finite text.
+    QString marshal() const;
+    // The item text "key=value" for one key, or a null string.
+    QString marshalItem(const QString& key) const;
+    // A new dictionary read from a dictionary text; unreadable items are skipped.
+    // The caller owns its one reference and releases it.
+    static ZEPDictionary* unmarshal(const QString& text);
+    // Stores one "key=value" item; false, storing nothing, when the item does not
+    // split into exactly two parts at "=".
+    bool unmarshalItem(const QString& item);
+
+protected:
+    // The value stored under `key` taken whole (a "." is an ordinary character), in
+    // this dictionary or, with `inherit`, up its parent chain; null when none.
+    ZEPValue* _internalGetValue(const QString& key, bool inherit) const;
+    // Walks the key path. On success returns the dictionary that holds (or would
+    // hold) the last step, leaves that step in `key` and the value found for it
+    // (possibly null) in `*value`. On failure returns null and leaves `key` as given.
+    ZEPDictionary* resolve(QString& key, ZEPValue** value, bool inherit) const;
+
+private:
+    QMap<QString, ZEPValue> m_entries;
+    ZEPDictionary* m_parent;
+};
+
+#endif // ZEPBASE_ZEPDICTIONARY_H

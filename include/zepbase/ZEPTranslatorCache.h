@@ -1,0 +1,58 @@
+#ifndef ZEPBASE_ZEPTRANSLATORCACHE_H
+#define ZEPBASE_ZEPTRANSLATORCACHE_H
+
+#include <zepbase/zepbase_export.h>
+
+#include <QtCore/QMap>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+class QTranslator;
+class ZEPTranslatorCachePrivate;
+
+// The instantiation of the map type this class uses, exported by the library.
+extern template class ZEPBASE_EXPORT QMap<QString, QTranslator*>;
+
+// The process-wide cache of Qt translators, one per translation file and location.
+// All operations are static and share one private record, made on first use and
+// destroyed when release() brings the clients' count to 0 or below. The cache owns
+// every translator it hands out; a translator stays valid until the next reset() or
+// the release() that tears the cache down. Unsynchronized: call from one thread or
+// serialize.
+class ZEPBASE_EXPORT ZEPTranslatorCache
+{
+public:
+    // Instances only carry a map of their own; no static operation looks at it.
+    ZEPTranslatorCache();
+    ZEPTranslatorCache(const ZEPTranslatorCache& other);
+    ZEPTranslatorCache& operator=(const ZEPTranslatorCache& other);
+    ~ZEPTranslatorCache();
+
+    // Adds one client.
+    static void retain();
+    // Drops one client; at 0 or below logs "Deleting Translator Cache", deletes every
+    // translator and the record.
+    static void release();
+    // Deletes every cached translator; the record and its count stay.
+    static void reset();
+    // The 16 locale names the product offers, ascending.
+    static QStringList availableLocales();
+    // The translator for "<translations location of locationName><fileName>", loaded
+    // on the first request and cached under "fileName:locationName". Null when the file
+    // cannot be loaded; nothing is cached then, so a later call tries again.
+    static QTranslator* translatorForLocale(const QString& fileName, const QString& locationName);
+    // Display text for a localizable string: an encoded three-item list (context,
+    // source, disambiguation) is translated, or gives its source text; an encoded
+    // one-item list or plain text is decoded; any other list count gives `text`
+    // unchanged. `translator` may be null. `*found`, when given, is set to true on
+    // every path: it does not report whether a translation was found.
+    static QString localizeString(const QString& text, QTranslator* translator, bool* found);
+
+private:
+    static void create();
+
+    static ZEPTranslatorCachePrivate* spd;
+    QMap<QString, QTranslator*> m_translators;
+};
+
+#endif // ZEPBASE_ZEPTRANSLATORCACHE_H

@@ -1,0 +1,82 @@
+#include <zepbase/ZEPBase.h>
+
+#include "ZEPBase_p.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QString>
+
+ZEPBase::ZEPBase()
+    : d(new ZEPBasePrivate)
+{
+}
+
+ZEPBase::ZEPBase(const ZEPBase&)
+    : d(new ZEPBasePrivate)
+{
+}
+
+ZEPBase& ZEPBase::operator=(const ZEPBase&)
+{
+    return *this;
+}
+
+ZEPBase::~ZEPBase()
+{
+    zepport::closeMutex(d->mutex.load(std::memory_order_acquire));
+    delete d;
+}
+
+void ZEPBase::retain()
+{
+    ++d->referenceCount;
+}
+
+qint32 ZEPBase::release()
+{
+    const qint32 count = qint32(quint32(d->referenceCount) - 1u);
+    d->referenceCount = count;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+bool ZEPBase::lock(qint32 timeout)
+{
+    zepport::MutexHandle mutex = d->mutex.load(std::memory_order_acquire);
+    if (!mutex) {
+        zepport::MutexHandle made = zepport::createMutex();
+        if (!made)
+            return false;
+        // Another thread may have made one meanwhile: keep the first and close ours.
+        if (d->mutex.compare_exchange_strong(mutex, made, std::memory_order_acq_rel))
+            mutex = made;
+        else
+            zepport::closeMutex(made);
+    }
+    const uint32_t wait = timeout == 0 ? zepport::kInfinite : uint32_t(timeout);
+    return zepport::waitMutex(mutex, wait) == zepport::WaitResult::Obtained;
+}
+
+void ZEPBase::unlock()
+{
+    zepport::releaseMutex(d->mutex.load(std::memory_order_acquire));
+}
+
+void ZEPBase::logDebug(const QString& message)
+{
+    const QString line = QString::number(zepport::currentProcessId()) + QLatin1Char(':') + message;
+    const QByteArray utf8 = line.toUtf8();
+    // The text goes in as an argument, never as the format.
+    QMessageLogger(nullptr, 0, nullptr).debug("%s", utf8.constData());
+}
+
+void ZEPBase::logError(const QString& message)
+{
+    logDebug(QLatin1String("Error  ") + message);
+}
+
+void ZEPBase::logError(qint32 code, const QString& message)
+{
+    logDebug(QLatin1String("Error ") + QString::number(code) + QLatin1Char(' ') + message);
+}
