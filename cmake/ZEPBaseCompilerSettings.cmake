@@ -17,3 +17,14 @@ elseif(ZEPBASE_SANITIZE STREQUAL "thread")
 elseif(NOT ZEPBASE_SANITIZE STREQUAL "")
     message(FATAL_ERROR "ZEPBASE_SANITIZE must be empty, 'address' or 'thread'")
 endif()
+
+# Fuzzing: everything the fuzz targets link (the library, the utility library) gets
+# libFuzzer's coverage instrumentation and address+undefined checks, so a finding
+# anywhere below a target is caught where it happens. The targets themselves add
+# -fsanitize=fuzzer (fuzz/CMakeLists.txt). Without clang there are no fuzz targets
+# and nothing changes here.
+if(ZEPBASE_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
+endif()

@@ -115,6 +115,13 @@ protected:
     ZEPDictionary* resolve(QString& key, ZEPValue** value, bool inherit) const;
 
 private:
+    // The value that the non-virtual getters answer from: the first one whose kind is
+    // in `kinds` (bit 1 << kind) that the key path finds in this dictionary, then in
+    // each parent in turn. Null when none; a parent chain that loops ends the search.
+    const ZEPValue* findForGetter(const QString& key, quint32 kinds) const;
+    // The value that marshalItem() writes for the key, or null when it writes nothing.
+    const ZEPValue* marshalledValue(const QString& key) const;
+
     QMap<QString, ZEPValue> m_entries;
     ZEPDictionary* m_parent;
 };

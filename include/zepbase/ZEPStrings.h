@@ -12,8 +12,9 @@
 ZEPBASE_EXPORT QString stringJoin(const QStringList& items, const QString& separator);
 
 // Removes and returns the part of `text` before the first `separator`, which is
-// removed as well. Without a separator the whole text is returned and `text`
-// becomes empty. An empty separator pops an empty part and drops one character.
+// removed as well (the whole of it, whatever its length). Without a separator the
+// whole text is returned and `text` becomes empty. An empty separator pops an
+// empty part and drops one character.
 ZEPBASE_EXPORT QString stringPopFront(QString& text, const QString& separator);
 
 // The parts of `text` between separators, empty parts kept, except that a separator
@@ -43,14 +44,17 @@ ZEPBASE_EXPORT QString marshalString(const QString& text);
 // The text that `encoded` stands for. Upper-case digits are accepted. An escape
 // that does not read as a number logs "Error  Could not decode escape in string:
 // <encoded> (<escape>)" and gives the text decoded before it. The result ends
-// before a decoded zero byte.
+// before a decoded zero byte; leading U+FEFF characters are kept, so
+// unmarshalString(marshalString(t)) == t for every t without U+0000.
 ZEPBASE_EXPORT QString unmarshalString(const QString& encoded);
 
 // "#<count>:" followed by the encoded items joined by ","; the empty list is "#0:".
 ZEPBASE_EXPORT QString marshalStringList(const QStringList& items);
 
 // The list that `encoded` stands for. An empty text gives the empty list; a text
-// that is not an encoded list gives the one-item list holding it unchanged.
+// that is not an encoded list gives the one-item list holding it unchanged. A last
+// item may be empty ("#2:a," is "a" and ""); a trailing "," that would make one
+// item too many closes the last item instead ("#2:a,b," is "a" and "b").
 ZEPBASE_EXPORT QStringList unmarshalStringList(const QString& encoded);
 
 #endif // ZEPBASE_ZEPSTRINGS_H

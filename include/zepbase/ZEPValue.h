@@ -93,8 +93,9 @@ public:
 
     // The value's text: its kind letter and its string form, encoded.
     QString marshal();
-    // A value read from a value text; an unreadable tag logs
-    // "Error  could not unmarshal data value <text>" and gives eNull.
+    // A value read from a value text; the empty text gives eNull. The tags of eNull
+    // and eEmpty read back as those kinds; those of eObject and ePointer, and any
+    // tag of no kind, log "Error  could not unmarshal data value <text>" and give eNull.
     static ZEPValue unmarshal(const QString& text);
 
 private:

@@ -2,7 +2,7 @@
 
 #include "ZEPBase_p.h"
 
-#include <QtCore/QByteArray>
+#include <QtCore/QDebug>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
 
@@ -66,9 +66,9 @@ void ZEPBase::unlock()
 void ZEPBase::logDebug(const QString& message)
 {
     const QString line = QString::number(zepport::currentProcessId()) + QLatin1Char(':') + message;
-    const QByteArray utf8 = line.toUtf8();
-    // The text goes in as an argument, never as the format.
-    QMessageLogger(nullptr, 0, nullptr).debug("%s", utf8.constData());
+    // Handed over as a string, never as a format: a percent sign arrives once and a
+    // NUL inside a text being reported does not cut the line short.
+    QMessageLogger(nullptr, 0, nullptr).debug().noquote() << line;
 }
 
 void ZEPBase::logError(const QString& message)

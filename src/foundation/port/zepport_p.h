@@ -36,7 +36,8 @@ WaitResult waitMutex(MutexHandle mutex, uint32_t timeoutMs);
 // when the handle is null.
 void releaseMutex(MutexHandle mutex);
 
-// Destroys the mutex. Null is ignored.
+// Gives up every hold that the calling thread has on the mutex, then destroys it.
+// Null is ignored.
 void closeMutex(MutexHandle mutex);
 
 // The id of the current process.

@@ -91,6 +91,12 @@ void closeMutex(MutexHandle mutex)
     auto* m = static_cast<pthread_mutex_t*>(mutex);
     if (!m)
         return;
+    // A robust mutex that a thread holds sits in that thread's list of held robust
+    // mutexes, which the C library and the kernel walk later. Freeing it while held
+    // would leave a dangling entry there, so give up every hold of this thread first
+    // (unlock fails with EPERM once the thread no longer holds it).
+    while (pthread_mutex_unlock(m) == 0) {
+    }
     pthread_mutex_destroy(m);
     delete m;
 }

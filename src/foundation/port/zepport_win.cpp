@@ -41,8 +41,11 @@ void releaseMutex(MutexHandle mutex)
 
 void closeMutex(MutexHandle mutex)
 {
-    if (mutex)
-        CloseHandle(static_cast<HANDLE>(mutex));
+    if (!mutex)
+        return;
+    while (ReleaseMutex(static_cast<HANDLE>(mutex))) {
+    }
+    CloseHandle(static_cast<HANDLE>(mutex));
 }
 
 uint32_t currentProcessId()

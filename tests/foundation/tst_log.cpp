@@ -1,0 +1,65 @@
+// The diagnostic log as a Qt message handler receives it.
+
+#include "MessageCapture.h"
+
+#include <zepbase/ZEPBase.h>
+
+#include <QtCore/QString>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace {
+
+struct LogCase
+{
+    const char* name;
+    std::function<void()> call;
+    QString expected; // what follows "<pid>:"
+};
+
+class ZEPBaseLog : public ::testing::TestWithParam<LogCase>
+{
+};
+
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+TEST_P(ZEPBaseLog, HandlerReceivesPidColonAndTheTextAtDebugLevel)
+{
+    MessageCapture capture;
+    GetParam().call();
+    ASSERT_EQ(capture.raw().size(), 1);
+    EXPECT_EQ(capture.raw().first().toStdString(), (logPrefix() + GetParam().expected).toStdString());
+    EXPECT_EQ(capture.types().first(), QtDebugMsg);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ZEPBaseLog,
+    ::testing::Values(
+        LogCase{"plain", [] { ZEPBase::logDebug(u8("hello")); }, u8("hello")},
+        LogCase{"empty", [] { ZEPBase::logDebug(QString()); }, QString()},
+        LogCase{"onePercent", [] { ZEPBase::logDebug(u8("100% done")); }, u8("100% done")},
+        LogCase{"percentAtEnds", [] { ZEPBase::logDebug(u8("%x%")); }, u8("%x%")},
+        LogCase{"doublePercent", [] { ZEPBase::logDebug(u8("50%% off")); }, u8("50%% off")},
+        LogCase{"formatDirectives", [] { ZEPBase::logDebug(u8("%s %n %d %p %ls")); }, u8("%s %n %d %p %ls")},
+        LogCase{"argPlaceholders", [] { ZEPBase::logDebug(u8("%1:%2 %3")); }, u8("%1:%2 %3")},
+        LogCase{"nonAscii", [] { ZEPBase::logDebug(u8("Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80")); },
+                u8("Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80")},
+        LogCase{"lines", [] { ZEPBase::logDebug(u8("a\nb")); }, u8("a\nb")},
+        LogCase{"errorTwoBlanks", [] { ZEPBase::logError(u8("bad thing")); }, u8("Error  bad thing")},
+        LogCase{"errorEmpty", [] { ZEPBase::logError(QString()); }, u8("Error  ")},
+        LogCase{"errorPercent", [] { ZEPBase::logError(u8("at 5%s")); }, u8("Error  at 5%s")},
+        LogCase{"errorCode", [] { ZEPBase::logError(7, u8("bad thing")); }, u8("Error 7 bad thing")},
+        LogCase{"errorCodeZero", [] { ZEPBase::logError(0, QString()); }, u8("Error 0 ")},
+        LogCase{"errorCodeNegative", [] { ZEPBase::logError(-12, u8("m")); }, u8("Error -12 m")},
+        LogCase{"errorCodeMin", [] { ZEPBase::logError(std::numeric_limits<qint32>::min(), u8("m%")); },
+                u8("Error -2147483648 m%")}),
+    [](const ::testing::TestParamInfo<LogCase>& row) { return std::string(row.param.name); });
