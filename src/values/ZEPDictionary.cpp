@@ -1,1 +1,479 @@
-// placeholder
+#include <zepbase/ZEPDictionary.h>
+
+#include <QtCore/QLatin1Char>
+
+namespace {
+
+using Entries = QMap<QString, ZEPValue>;
+
+constexpr quint32 kAnyKind = 0x3ffu;
+
+constexpr quint32 kindBit(eValueType type)
+{
+    return 1u << unsigned(type);
+}
+
+bool isPath(const QString& key)
+{
+    return key.indexOf(QLatin1Char('.')) >= 0;
+}
+
+// The stored value for the key, writable. A const lookup finds it; only while the
+// map's data is shared with a snapshot (update, assignment) is the map detached, so
+// that a write through the pointer never reaches the snapshot.
+ZEPValue* entryOf(const Entries& entries, const QString& key)
+{
+    const auto it = entries.constFind(key);
+    if (it == entries.constEnd())
+        return nullptr;
+    if (entries.isDetached())
+        return const_cast<ZEPValue*>(&it.value());
+    return &const_cast<Entries&>(entries).find(key).value();
+}
+
+// Dictionaries on this thread whose getValue() has passed the question on to their
+// parent, innermost first. A parent chain that comes back to one of them ends the
+// search instead of recursing forever. Only consulted when a lookup moves to a
+// parent: an answer found in the dictionary asked never touches it.
+struct AskFrame
+{
+    const ZEPDictionary* dictionary;
+    const AskFrame* outer;
+};
+
+thread_local const AskFrame* t_asking = nullptr;
+
+class AskingParent
+{
+public:
+    explicit AskingParent(const ZEPDictionary* dictionary)
+        : m_frame { dictionary, t_asking }
+    {
+        t_asking = &m_frame;
+    }
+    ~AskingParent() { t_asking = m_frame.outer; }
+    AskingParent(const AskingParent&) = delete;
+    AskingParent& operator=(const AskingParent&) = delete;
+
+    static bool isAsking(const ZEPDictionary* dictionary)
+    {
+        for (const AskFrame* frame = t_asking; frame; frame = frame->outer) {
+            if (frame->dictionary == dictionary)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    AskFrame m_frame;
+};
+
+} // namespace
+
+ZEPDictionary::ZEPDictionary(ZEPDictionary* parent)
+    : m_parent(parent)
+{
+    if (m_parent)
+        m_parent->retain();
+}
+
+ZEPDictionary::ZEPDictionary(const ZEPDictionary& other)
+    : ZEPDictionaryBase(other)
+    , m_parent(other.m_parent)
+{
+    if (m_parent)
+        m_parent->retain();
+    const QStringList sourceKeys = other.keys();
+    for (const QString& key : sourceKeys) {
+        const ZEPValue* value = entryOf(other.m_entries, key);
+        if (!value && other.m_parent)
+            value = other.m_parent->_internalGetValue(key, true);
+        // A key listed by a derived class's keys() that nobody holds is skipped.
+        if (value)
+            set(key, *value);
+    }
+}
+
+ZEPDictionary& ZEPDictionary::operator=(const ZEPDictionary& other)
+{
+    if (&other == this)
+        return *this;
+    // `other` may be kept alive only by one of this dictionary's entries, so clear()
+    // can destroy it: its entries and parent are held here first and `other` is not
+    // touched again.
+    const Entries sourceEntries = other.m_entries;
+    ZEPDictionary* const newParent = other.m_parent;
+    if (newParent)
+        newParent->retain();
+    clear();
+    for (auto it = sourceEntries.cbegin(); it != sourceEntries.cend(); ++it)
+        set(it.key(), it.value());
+    ZEPDictionary* const oldParent = m_parent;
+    m_parent = newParent;
+    if (oldParent)
+        oldParent->release();
+    return *this;
+}
+
+ZEPDictionary::~ZEPDictionary()
+{
+    ZEPDictionary::clear();
+    if (m_parent)
+        m_parent->release();
+}
+
+ZEPValue* ZEPDictionary::_internalGetValue(const QString& key, bool inherit) const
+{
+    // Floyd's cycle check: `tortoise` follows at half speed, and meeting `hare` means
+    // the chain loops and every dictionary on it has been searched.
+    const ZEPDictionary* hare = this;
+    const ZEPDictionary* tortoise = this;
+    bool moveTortoise = false;
+    for (;;) {
+        if (ZEPValue* value = entryOf(hare->m_entries, key))
+            return value;
+        if (!inherit)
+            return nullptr;
+        hare = hare->m_parent;
+        if (!hare)
+            return nullptr;
+        if (moveTortoise)
+            tortoise = tortoise->m_parent;
+        moveTortoise = !moveTortoise;
+        if (hare == tortoise)
+            return nullptr;
+    }
+}
+
+ZEPDictionary* ZEPDictionary::resolve(QString& key, ZEPValue** value, bool inherit) const
+{
+    if (value)
+        *value = nullptr;
+    qsizetype stepEnd = key.indexOf(QLatin1Char('.'));
+    if (stepEnd < 0) {
+        ZEPValue* found = _internalGetValue(key, inherit);
+        if (!found)
+            return nullptr;
+        if (value)
+            *value = found;
+        return const_cast<ZEPDictionary*>(this);
+    }
+
+    ZEPValue* found = _internalGetValue(key.left(stepEnd), inherit);
+    if (!found)
+        return nullptr;
+    const ZEPDictionary* current = this;
+    qsizetype stepStart = 0;
+    while (found && found->type() == eDictionary && stepEnd >= 0) {
+        stepStart = stepEnd + 1;
+        stepEnd = key.indexOf(QLatin1Char('.'), stepStart);
+        current = found->asDictionary();
+        // Later steps always search the parent chain of the dictionary walked into.
+        found = current->_internalGetValue(stepEnd < 0 ? key.mid(stepStart) : key.mid(stepStart, stepEnd - stepStart),
+                                           true);
+    }
+    if (stepEnd >= 0)
+        return nullptr;
+    key = key.mid(stepStart);
+    if (value)
+        *value = found;
+    return const_cast<ZEPDictionary*>(current);
+}
+
+const ZEPValue* ZEPDictionary::findForGetter(const QString& key, quint32 kinds) const
+{
+    const bool path = isPath(key);
+    const ZEPDictionary* hare = this;
+    const ZEPDictionary* tortoise = this;
+    bool moveTortoise = false;
+    for (;;) {
+        const ZEPValue* found = nullptr;
+        if (!path) {
+            found = entryOf(hare->m_entries, key);
+        } else {
+            QString step = key;
+            ZEPValue* walked = nullptr;
+            hare->resolve(step, &walked, false);
+            found = walked;
+        }
+        if (found && (kinds & kindBit(found->type())))
+            return found;
+        // Asking the parent for the whole key, as it was given.
+        hare = hare->m_parent;
+        if (!hare)
+            return nullptr;
+        if (moveTortoise)
+            tortoise = tortoise->m_parent;
+        moveTortoise = !moveTortoise;
+        if (hare == tortoise)
+            return nullptr;
+    }
+}
+
+bool ZEPDictionary::getBool(const QString& key) const
+{
+    const ZEPValue* value = findForGetter(key, kAnyKind);
+    return value ? value->asBool() : false;
+}
+
+qint32 ZEPDictionary::getLong(const QString& key) const
+{
+    const ZEPValue* value = findForGetter(key, kAnyKind);
+    return value ? value->asLong() : 0;
+}
+
+double ZEPDictionary::getDouble(const QString& key) const
+{
+    const ZEPValue* value = findForGetter(key, kAnyKind);
+    return value ? value->asDouble() : 0.0;
+}
+
+QString ZEPDictionary::getString(const QString& key) const
+{
+    const ZEPValue* value = findForGetter(key, kAnyKind);
+    return value ? value->asString() : QString();
+}
+
+QStringList ZEPDictionary::getStringList(const QString& key) const
+{
+    const ZEPValue* value = findForGetter(key, kAnyKind);
+    return value ? value->asStringList() : QStringList();
+}
+
+ZEPValue ZEPDictionary::getValue(const QString& key) const
+{
+    QString step = key;
+    ZEPValue* found = nullptr;
+    resolve(step, &found, false);
+    if (found)
+        return *found;
+    if (!m_parent)
+        return ZEPValue();
+    // The parent is asked through the virtual slot, so the chain is guarded by the
+    // dictionaries being asked rather than walked here.
+    const AskingParent asking(this);
+    if (AskingParent::isAsking(m_parent))
+        return ZEPValue();
+    return m_parent->getValue(key);
+}
+
+QObject* ZEPDictionary::getObject(const QString& key) const
+{
+    const ZEPValue* value = findForGetter(key, kindBit(eObject));
+    return value ? static_cast<QObject*>(*value) : nullptr;
+}
+
+void* ZEPDictionary::getPointer(const QString& key) const
+{
+    const ZEPValue* value = findForGetter(key, kindBit(ePointer));
+    return value ? value->asVoidPointer() : nullptr;
+}
+
+ZEPDictionary* ZEPDictionary::getDictionary(const QString& key) const
+{
+    const ZEPValue* value = findForGetter(key, kindBit(eDictionary));
+    if (!value)
+        return nullptr;
+    ZEPDictionary* dictionary = value->asDictionary();
+    dictionary->retain();
+    return dictionary;
+}
+
+QString ZEPDictionary::get(const QString& key) const
+{
+    return getString(key);
+}
+
+bool ZEPDictionary::exists(const QString& key) const
+{
+    return findForGetter(key, kAnyKind) != nullptr;
+}
+
+bool ZEPDictionary::contains(const QString& key) const
+{
+    return exists(key);
+}
+
+eValueType ZEPDictionary::typeOf(const QString& key) const
+{
+    QString step = key;
+    ZEPValue* found = nullptr;
+    resolve(step, &found, false);
+    return found ? found->type() : eEmpty;
+}
+
+QStringList ZEPDictionary::keys() const
+{
+    return m_entries.keys();
+}
+
+QStringList ZEPDictionary::values() const
+{
+    const QStringList ownKeys = keys();
+    QStringList result;
+    result.reserve(ownKeys.size());
+    for (const QString& key : ownKeys)
+        result.append(getString(key));
+    return result;
+}
+
+// Every set overload below: a path that walks into another dictionary is handed to
+// that dictionary with its last step; otherwise the value goes into this
+// dictionary's own entries, under the last step or, when the walk fails, under the
+// whole key. The slot's own set() makes the new payload before it drops the old, so
+// an argument that the old value keeps alive stays valid.
+
+void ZEPDictionary::set(const QString& key)
+{
+    QString step = key;
+    if (isPath(step)) {
+        ZEPDictionary* target = resolve(step, nullptr, true);
+        if (target && target != this)
+            return target->set(step);
+    }
+    m_entries[step].set();
+}
+
+void ZEPDictionary::set(const QString& key, bool value)
+{
+    QString step = key;
+    if (isPath(step)) {
+        ZEPDictionary* target = resolve(step, nullptr, true);
+        if (target && target != this)
+            return target->set(step, value);
+    }
+    m_entries[step].set(value);
+}
+
+void ZEPDictionary::set(const QString& key, qint32 value)
+{
+    QString step = key;
+    if (isPath(step)) {
+        ZEPDictionary* target = resolve(step, nullptr, true);
+        if (target && target != this)
+            return target->set(step, value);
+    }
+    m_entries[step].set(value);
+}
+
+void ZEPDictionary::set(const QString& key, const double& value)
+{
+    QString step = key;
+    if (isPath(step)) {
+        ZEPDictionary* target = resolve(step, nullptr, true);
+        if (target && target != this)
+            return target->set(step, value);
+    }
+    m_entries[step].set(value);
+}
+
+void ZEPDictionary::set(const QString& key, const QString& value)
+{
+    QString step = key;
+    if (isPath(step)) {
+        ZEPDictionary* target = resolve(step, nullptr, true);
+        if (target && target != this)
+            return target->set(step, value);
+    }
+    m_entries[step].set(value);
+}
+
+void ZEPDictionary::set(const QString& key, const char* value)
+{
+    set(key, QString::fromUtf8(value));
+}
+
+void ZEPDictionary::set(const QString& key, const QStringList& value)
+{
+    QString step = key;
+    if (isPath(step)) {
+        ZEPDictionary* target = resolve(step, nullptr, true);
+        if (target && target != this)
+            return target->set(step, value);
+    }
+    m_entries[step].set(value);
+}
+
+void ZEPDictionary::set(const QString& key, QObject* value)
+{
+    QString step = key;
+    if (isPath(step)) {
+        ZEPDictionary* target = resolve(step, nullptr, true);
+        if (target && target != this)
+            return target->set(step, value);
+    }
+    m_entries[step].set(value);
+}
+
+void ZEPDictionary::set(const QString& key, void* value)
+{
+    QString step = key;
+    if (isPath(step)) {
+        ZEPDictionary* target = resolve(step, nullptr, true);
+        if (target && target != this)
+            return target->set(step, value);
+    }
+    m_entries[step].set(value);
+}
+
+void ZEPDictionary::set(const QString& key, ZEPDictionary* value)
+{
+    QString step = key;
+    if (isPath(step)) {
+        ZEPDictionary* target = resolve(step, nullptr, true);
+        if (target && target != this)
+            return target->set(step, value);
+    }
+    // A null pointer leaves an eNull value.
+    m_entries[step].set(value);
+}
+
+void ZEPDictionary::set(const QString& key, const ZEPDictionary& value)
+{
+    ZEPDictionary* copy = new ZEPDictionary(value);
+    set(key, copy);
+    copy->release();
+}
+
+void ZEPDictionary::set(const QString& key, const ZEPValue& value)
+{
+    QString step = key;
+    if (isPath(step)) {
+        ZEPDictionary* target = resolve(step, nullptr, true);
+        if (target && target != this)
+            return target->set(step, value);
+    }
+    m_entries[step] = value;
+}
+
+void ZEPDictionary::remove(const QString& key)
+{
+    QString step = key;
+    ZEPValue* found = nullptr;
+    ZEPDictionary* target = resolve(step, &found, false);
+    if (target && target != this)
+        return target->remove(step);
+    if (!found)
+        return;
+    const auto it = m_entries.find(step);
+    if (it == m_entries.end())
+        return;
+    it->clear();
+    m_entries.erase(it);
+}
+
+void ZEPDictionary::clear()
+{
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+        it->clear();
+    m_entries = Entries();
+}
+
+void ZEPDictionary::update(const ZEPDictionary& source)
+{
+    // A snapshot of the source's entries: the source may be this dictionary, or be
+    // changed or destroyed by the sets below.
+    const Entries sourceEntries = source.m_entries;
+    for (auto it = sourceEntries.cbegin(); it != sourceEntries.cend(); ++it)
+        set(it.key(), it.value());
+}
