@@ -1,1 +1,170 @@
-// placeholder
+#include <zepbase/ZEPTranslatorCache.h>
+
+#include "ZEPTranslatorCache_p.h"
+
+#include <zepbase/ZEPBase.h>
+#include <zepbase/ZEPStrings.h>
+
+#include <orvoutil/orvoutil.h>
+
+#include <QtCore/QByteArray>
+#include <QtCore/QTranslator>
+
+#include <utility>
+
+namespace {
+
+// The locales the product offers, separated by single blanks.
+const char kBaseLocales[] = "cs_CZ de_DE en_US es_ES fr_FR hu_HU it_IT ja_JP ko_KR pl_PL pt_BR pt_PT ru_RU zh_CN zh_TW";
+
+struct LocaleAlias
+{
+    const char* alias;
+    const char* target;
+};
+
+// An alias is offered only when its target is. Closed by an empty entry.
+const LocaleAlias kLocaleAliases[] = {
+    {"en_CA", "en_US"},
+    {nullptr, nullptr},
+};
+
+} // namespace
+
+ZEPTranslatorCachePrivate* ZEPTranslatorCache::spd = nullptr;
+
+ZEPTranslatorCache::ZEPTranslatorCache() = default;
+
+ZEPTranslatorCache::ZEPTranslatorCache(const ZEPTranslatorCache& other)
+    : m_translators(other.m_translators)
+{
+}
+
+ZEPTranslatorCache& ZEPTranslatorCache::operator=(const ZEPTranslatorCache& other)
+{
+    m_translators = other.m_translators;
+    return *this;
+}
+
+ZEPTranslatorCache::~ZEPTranslatorCache() = default;
+
+void ZEPTranslatorCache::create()
+{
+    if (spd)
+        return;
+    auto* record = new ZEPTranslatorCachePrivate;
+    const QStringList base = stringSplit(QLatin1String(kBaseLocales), QStringLiteral(" "));
+    for (const QString& name : base)
+        record->locales.insert(name);
+    for (const LocaleAlias* entry = kLocaleAliases; entry->alias; ++entry) {
+        if (record->locales.count(QLatin1String(entry->target)))
+            record->locales.insert(QLatin1String(entry->alias));
+    }
+    spd = record;
+}
+
+void ZEPTranslatorCache::retain()
+{
+    create();
+    spd->referenceCount = qint32(quint32(spd->referenceCount) + 1u);
+}
+
+void ZEPTranslatorCache::release()
+{
+    create();
+    spd->referenceCount = qint32(quint32(spd->referenceCount) - 1u);
+    if (spd->referenceCount > 0)
+        return;
+    ZEPBase::logDebug(QStringLiteral("Deleting Translator Cache"));
+    reset();
+    delete spd;
+    spd = nullptr;
+}
+
+void ZEPTranslatorCache::reset()
+{
+    if (!spd || !spd->translators)
+        return;
+    // Detached first, so that nothing reached from a translator's destruction can
+    // find a half-deleted map through the record.
+    QMap<QString, QTranslator*>* translators = spd->translators;
+    spd->translators = nullptr;
+    for (QTranslator* translator : std::as_const(*translators))
+        delete translator;
+    delete translators;
+}
+
+QStringList ZEPTranslatorCache::availableLocales()
+{
+    create();
+    QStringList names;
+    names.reserve(int(spd->locales.size()));
+    for (const QString& name : spd->locales)
+        names.append(name);
+    return names;
+}
+
+QTranslator* ZEPTranslatorCache::translatorForLocale(const QString& fileName, const QString& locationName)
+{
+    create();
+    if (!spd->translators)
+        spd->translators = new QMap<QString, QTranslator*>;
+
+    // Two arg() calls, not one: a marker in fileName is filled by the second call.
+    const QString key = QStringLiteral("%1:%2").arg(fileName).arg(locationName);
+    const auto cached = spd->translators->constFind(key);
+    if (cached != spd->translators->constEnd())
+        return cached.value();
+
+    auto* translator = new QTranslator;
+
+    QString path;
+    {
+        QByteArray location = locationName.toUtf8();
+        const QByteArray file = fileName.toUtf8();
+        TStr locationText(location.data());
+        TPath filePath(file.constData());
+        TStr directory = OrvoUtil::getOrvoFileLocation(OrvoFileType(2), locationText);
+        TStr joined = directory + filePath;
+        TPath fullPath(joined);
+        path = QString::fromUtf16(reinterpret_cast<const char16_t*>(fullPath.toUtf16LE()));
+    }
+
+    // No directory, delimiters or suffix: Qt's own search tries "<path>.qm" first.
+    if (!translator->load(path, QString(), QString(), QString())) {
+        delete translator;
+        return nullptr;
+    }
+    spd->translators->insert(key, translator);
+    return translator;
+}
+
+QString ZEPTranslatorCache::localizeString(const QString& text, QTranslator* translator, bool* found)
+{
+    const QStringList items = unmarshalStringList(text);
+    QString result;
+    switch (items.size()) {
+    case 3:
+        if (translator) {
+            const QByteArray context = items.at(0).toUtf8();
+            const QByteArray source = items.at(1).toUtf8();
+            const QByteArray disambiguation = items.at(2).toUtf8();
+            const QString answer
+                = translator->translate(context.constData(), source.constData(), disambiguation.constData(), -1);
+            result = answer.isNull() ? items.at(1) : answer;
+        } else {
+            result = items.at(1);
+        }
+        break;
+    case 1:
+        result = unmarshalString(items.at(0));
+        break;
+    default:
+        result = text;
+        break;
+    }
+    // Set on every path, as callers have always seen it: it does not report a translation.
+    if (found)
+        *found = true;
+    return result;
+}
