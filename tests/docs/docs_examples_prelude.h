@@ -1,0 +1,17 @@
+// Included by the test files generated from the guides in docs/: everything their
+// examples use.
+#ifndef ZEPBASE_TESTS_DOCS_EXAMPLES_PRELUDE_H
+#define ZEPBASE_TESTS_DOCS_EXAMPLES_PRELUDE_H
+
+#include <zepbase/ZEPDictionary.h>
+#include <zepbase/ZEPDictionaryList.h>
+#include <zepbase/ZEPStrings.h>
+#include <zepbase/ZEPTranslatorCache.h>
+#include <zepbase/ZEPValue.h>
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#endif // ZEPBASE_TESTS_DOCS_EXAMPLES_PRELUDE_H

@@ -1,0 +1,183 @@
+// zepdump: makes marshalled settings readable and writable from the command line.
+// See docs/zepdump.md and `zepdump --help`.
+
+#include "zepdump_p.h"
+
+#include <zepbase/ZEPStrings.h>
+
+#include <QtCore/QByteArray>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonParseError>
+#include <QtCore/QLatin1String>
+
+#include <cstdio>
+
+namespace {
+
+enum ExitCode { kOk = 0, kBadData = 1, kUsage = 2 };
+
+const char kHelp[] = "Usage: zepdump [--json | --from-json] [FILE | -]\n"
+                     "       zepdump encode TEXT\n"
+                     "       zepdump decode TEXT\n"
+                     "       zepdump encode-list [ITEM...]\n"
+                     "       zepdump decode-list TEXT\n"
+                     "\n"
+                     "Shows a marshalled dictionary as an indented tree of key, kind and value.\n"
+                     "Reads FILE, or the standard input when FILE is \"-\" or not given; one line\n"
+                     "break at the end of the input is not part of the text.\n"
+                     "\n"
+                     "  --json        print the dictionary as JSON instead of a tree\n"
+                     "  --from-json   read such JSON and print the marshalled text it stands for\n"
+                     "  encode        print TEXT as one encoded string\n"
+                     "  decode        print the text that the encoded string TEXT stands for\n"
+                     "  encode-list   print the ITEMs as one encoded list\n"
+                     "  decode-list   print the items of the encoded list TEXT, one per line\n"
+                     "  -h, --help    print this help\n"
+                     "\n"
+                     "Problems in the input go to the standard error stream, one line each, with\n"
+                     "the item (counted from 0) and the character offset (counted from 0).\n"
+                     "Exit status: 0 when all went well; 1 when the input held problems (what reads\n"
+                     "is printed all the same); 2 for a usage error or an input that cannot be read.\n";
+
+void writeOut(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+void writeError(const QString& line)
+{
+    const QByteArray bytes = (QLatin1String("zepdump: ") + line + QLatin1Char('\n')).toUtf8();
+    std::fflush(stdout);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+int usageError(const QString& what)
+{
+    writeError(what + QLatin1String(" (see zepdump --help)"));
+    return kUsage;
+}
+
+// Prints every problem, prefixed with `label` when there is one; kBadData if any.
+int report(const QString& label, const QStringList& problems)
+{
+    for (const QString& problem : problems)
+        writeError(label.isEmpty() ? problem : label + QLatin1String(": ") + problem);
+    return problems.isEmpty() ? kOk : kBadData;
+}
+
+bool readInput(const QString& path, QByteArray* bytes)
+{
+    QFile file;
+    bool opened;
+    if (path == QLatin1String("-")) {
+        opened = file.open(stdin, QIODevice::ReadOnly);
+    } else {
+        file.setFileName(path);
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    if (opened) {
+        *bytes = file.readAll();
+        opened = file.error() == QFileDevice::NoError;
+    }
+    if (!opened) {
+        writeError(QLatin1String("cannot read ") + zepdump::quoted(path) + QLatin1String(": ") + file.errorString());
+        return false;
+    }
+    if (bytes->endsWith('\n'))
+        bytes->chop(bytes->endsWith("\r\n") ? 2 : 1);
+    return true;
+}
+
+enum class Mode { Tree, Json, FromJson };
+
+int dump(Mode mode, const QString& path)
+{
+    QByteArray bytes;
+    if (!readInput(path, &bytes))
+        return kUsage;
+    const QString label = path == QLatin1String("-") ? QStringLiteral("<stdin>") : path;
+    QStringList problems;
+
+    if (mode == Mode::FromJson) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError)
+            return report(label, {QLatin1String("offset ") + QString::number(error.offset)
+                                  + QLatin1String(": not valid JSON: ") + error.errorString()});
+        if (!document.isObject())
+            return report(label, {QStringLiteral("the JSON text is not an object")});
+        writeOut(zepdump::fromJson(document.object(), &problems) + QLatin1Char('\n'));
+        return report(label, problems);
+    }
+
+    const QString text = zepdump::utf8ToString(bytes);
+    if (text.toUtf8() != bytes)
+        problems.append(QStringLiteral("the text is not valid UTF-8; malformed bytes read as U+FFFD"));
+    const QVector<zepdump::Entry> entries = zepdump::readDictionary(zepdump::traceInput(text), &problems);
+    if (mode == Mode::Json) {
+        QByteArray json = QJsonDocument(zepdump::toJson(entries)).toJson(QJsonDocument::Indented);
+        // Qt's JSON reader drops a byte-order mark written as it stands, even inside a
+        // string; as an escape it reads back. JSON text has one only inside strings.
+        json.replace("\xef\xbb\xbf", "\\ufeff");
+        writeOut(QString::fromUtf8(json));
+    } else {
+        writeOut(zepdump::treeText(entries));
+    }
+    return report(label, problems);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    zepdump::captureLibraryLog();
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromUtf8(argv[i]));
+
+    const QString command = args.value(0);
+    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
+        std::fputs(kHelp, stdout);
+        return kOk;
+    }
+    if (command == QLatin1String("encode") || command == QLatin1String("decode")
+        || command == QLatin1String("decode-list")) {
+        if (args.size() != 2)
+            return usageError(command + QLatin1String(" takes exactly one TEXT"));
+        const QString text = args.at(1);
+        if (command == QLatin1String("encode")) {
+            writeOut(marshalString(text) + QLatin1Char('\n'));
+            return kOk;
+        }
+        if (command == QLatin1String("decode")) {
+            writeOut(unmarshalString(text) + QLatin1Char('\n'));
+            return report(QString(), zepdump::checkEncodedString(text));
+        }
+        for (const QString& item : unmarshalStringList(text))
+            writeOut(item + QLatin1Char('\n'));
+        return report(QString(), zepdump::checkEncodedList(text));
+    }
+    if (command == QLatin1String("encode-list")) {
+        writeOut(marshalStringList(args.mid(1)) + QLatin1Char('\n'));
+        return kOk;
+    }
+
+    Mode mode = Mode::Tree;
+    QString path;
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--json") || arg == QLatin1String("--from-json")) {
+            if (mode != Mode::Tree)
+                return usageError(QStringLiteral("--json and --from-json go one at a time"));
+            mode = arg == QLatin1String("--json") ? Mode::Json : Mode::FromJson;
+        } else if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
+            return usageError(QLatin1String("unknown option ") + zepdump::quoted(arg));
+        } else if (!path.isNull()) {
+            return usageError(QStringLiteral("one FILE at a time"));
+        } else {
+            path = arg;
+        }
+    }
+    return dump(mode, path.isNull() ? QStringLiteral("-") : path);
+}

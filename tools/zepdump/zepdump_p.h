@@ -1,0 +1,116 @@
+// zepdump internals, not API.
+//
+// The tool reads a dictionary text item by item itself, because the library's reader
+// hides what an inspection tool must report: where each item starts, which escape
+// failed, which item was dropped. Every decision about what a text means is still the
+// library's: splitting goes through stringSplit, values through ZEPValue::unmarshal,
+// strings and lists through unmarshalString and unmarshalStringList. Only the
+// positions are worked out here.
+#ifndef ZEPDUMP_P_H
+#define ZEPDUMP_P_H
+
+#include <zepbase/ZEPValue.h>
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVector>
+
+namespace zepdump {
+
+// A text and, for each of its UTF-16 units, the offset in the input (in characters,
+// counted from 0) that the unit comes from. `origin` holds one more element, the
+// offset just past the end.
+struct TracedText
+{
+    QString text;
+    QVector<int> origin;
+};
+
+// The input text with its own offsets: surrogate pairs count as one character.
+TracedText traceInput(const QString& text);
+
+// The kinds as the tool names them. The first ten are eValueType in order; the last
+// three are value texts that the library does not read back (it reads eNull).
+enum class Kind {
+    Null,
+    Empty,
+    Bool,
+    Long,
+    Double,
+    Object,
+    Pointer,
+    String,
+    Dictionary,
+    StringList,
+    Unknown,
+};
+
+// "null", "empty", "bool", "long", "double", "object", "pointer", "string",
+// "dictionary", "stringList", "unreadable".
+QString kindName(Kind kind);
+// The kind a name stands for; false when the name is none of kindName's.
+bool kindFromName(const QString& name, Kind* kind);
+
+// One key=value item of a dictionary text, as read.
+struct Entry
+{
+    QString key;
+    // Everything after the key and its "=", as written: what --from-json must
+    // write back to reproduce the item.
+    QString written;
+    Kind kind = Kind::Null;
+    // The value as the library reads it (eNull for Dictionary and the unreadable
+    // kinds; for Object the decoded string form is kept in `text`).
+    ZEPValue value;
+    // Object: the decoded string form after the tag.
+    QString text;
+    // StringList: the items as unmarshalStringList gives them, and whether the held
+    // text was an encoded list at all.
+    QStringList items;
+    bool heldList = true;
+    // Dictionary: the nested items, in text order.
+    QVector<Entry> children;
+    // A later item of the same dictionary text has the same key and replaces this one.
+    bool replaced = false;
+    // A bad escape or a zero byte cut the value short.
+    bool cutShort = false;
+};
+
+// Reads a dictionary text. Every problem found is appended to `problems` as one line
+// without the "zepdump: " prefix: where it is (the item's index path, 0-based, its key
+// and the input offset of the problem) and what it is.
+QVector<Entry> readDictionary(const TracedText& text, QStringList* problems);
+
+// The problems of a single encoded string (`decode`), with offsets into `encoded`.
+QStringList checkEncodedString(const QString& encoded);
+// The problems of an encoded list (`decode-list`): bad escapes per item, or that the
+// text is not an encoded list at all.
+QStringList checkEncodedList(const QString& encoded);
+
+// The indented tree of `entries`, one line per item and list item, each ending in "\n".
+QString treeText(const QVector<Entry>& entries);
+
+// The JSON form of a dictionary read by readDictionary. Where the compact form would
+// not give the written text back, the entry carries it under "raw".
+QJsonObject toJson(const QVector<Entry>& entries);
+// The dictionary text for a JSON object made by toJson (or by hand). Entries that do
+// not convert are skipped, each with one line in `problems`.
+QString fromJson(const QJsonObject& object, QStringList* problems);
+
+// `text` in double quotes with backslash escapes for quotes, backslashes and control
+// characters, as JSON writes strings.
+QString quoted(const QString& text);
+
+// Installs a Qt message handler that keeps the library's log lines instead of printing
+// them: readDictionary reports what the library logged only where it has not found
+// the problem itself.
+void captureLibraryLog();
+
+// QString::fromUtf8 that keeps a leading byte-order mark (Qt 5 drops it).
+QString utf8ToString(const QByteArray& bytes);
+
+} // namespace zepdump
+
+#endif // ZEPDUMP_P_H
