@@ -2,19 +2,22 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QList>
-#include <QtCore/QMutex>
+
+#include <mutex>
 
 #include <unistd.h>
 
 namespace {
 
-QMutex s_mutex;
+// A std::mutex rather than QMutex: the thread sanitizer sees its pthread calls, not
+// the futex inside a QMutex of an uninstrumented Qt.
+std::mutex s_mutex;
 QStringList s_raw;
 QList<QtMsgType> s_types;
 
 void handler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    QMutexLocker locker(&s_mutex);
+    std::lock_guard<std::mutex> locker(s_mutex);
     s_raw.append(message);
     s_types.append(type);
 }
@@ -34,7 +37,7 @@ MessageCapture::~MessageCapture()
 
 QStringList MessageCapture::raw() const
 {
-    QMutexLocker locker(&s_mutex);
+    std::lock_guard<std::mutex> locker(s_mutex);
     return s_raw;
 }
 
@@ -49,13 +52,13 @@ QStringList MessageCapture::messages() const
 
 QList<QtMsgType> MessageCapture::types() const
 {
-    QMutexLocker locker(&s_mutex);
+    std::lock_guard<std::mutex> locker(s_mutex);
     return s_types;
 }
 
 void MessageCapture::clear()
 {
-    QMutexLocker locker(&s_mutex);
+    std::lock_guard<std::mutex> locker(s_mutex);
     s_raw.clear();
     s_types.clear();
 }
