@@ -5,6 +5,9 @@
 #   STEP=pkg_config     compile, link and run consumer/main.cpp with pkg-config's flags
 #   STEP=cleanup        remove ROOT
 #
+# SANITIZE_FLAGS, when the tree was built with a sanitizer, go to the clients too:
+# a sanitized library loads only into a program that carries the same runtime.
+#
 # A step that cannot start for a reason outside the package (no Qt a CMake project
 # can find, no pkg-config) prints ZEPBASE-INSTALL-CHECK-SKIPPED and ends normally;
 # everything else that goes wrong is a failure.
@@ -122,6 +125,10 @@ elseif(STEP STREQUAL "cmake_package")
     if(QT_DIR)
         list(APPEND _common "-DQt${QT_MAJOR}_DIR=${QT_DIR}")
     endif()
+    if(SANITIZE_FLAGS)
+        string(REPLACE ";" " " _sanitize "${SANITIZE_FLAGS}")
+        list(APPEND _common "-DCMAKE_CXX_FLAGS=${_sanitize}" "-DCMAKE_EXE_LINKER_FLAGS=${_sanitize}")
+    endif()
     execute_process(COMMAND "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${_probe}" ${_common}
                             "-DZEPBASE_CONSUMER_QT_PROBE=${QT_MAJOR}"
                     RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
@@ -163,7 +170,7 @@ elseif(STEP STREQUAL "pkg_config")
     separate_arguments(_flags UNIX_COMMAND "${_flags}")
     set(_exe "${ROOT}/pc-consumer")
     run("compiling and linking with the pkg-config flags"
-        COMMAND "${CXX_COMPILER}" -std=c++17 "${CONSUMER_DIR}/main.cpp" -o "${_exe}" ${_flags}
+        COMMAND "${CXX_COMPILER}" -std=c++17 ${SANITIZE_FLAGS} "${CONSUMER_DIR}/main.cpp" -o "${_exe}" ${_flags}
                 "-Wl,-rpath,${PREFIX}/${LIBDIR}")
     check_consumer_run("${_exe}")
     check_resolves_from_prefix("${_exe}")

@@ -1,0 +1,79 @@
+// The dictionary reader on any text. Without dotted keys at the top, the dictionary
+// holds exactly the keys of the items that split into a key and a value, each with
+// the value its last item gives; whatever was read re-marshals to a fixed point.
+// The reader's one reference, once released, frees everything (the leak checker
+// of the fuzzing run sees the rest).
+
+#include "MarshalSettling.h"
+
+#include <zepbase/ZEPStrings.h>
+
+#include <QtCore/QMap>
+
+namespace {
+
+QString reread(const QString& text)
+{
+    ZEPDictionary* dictionary = ZEPDictionary::unmarshal(text);
+    const QString written = dictionary->marshal();
+    dictionary->release();
+    return written;
+}
+
+// True when an item of the text that reads has a key with a dot.
+bool hasDottedItem(const QString& text)
+{
+    const QStringList items = stringSplit(text, QStringLiteral(","));
+    for (const QString& item : items) {
+        const QStringList parts = stringSplit(item, QStringLiteral("="));
+        if (parts.size() == 2 && parts.at(0).contains(QLatin1Char('.')))
+            return true;
+    }
+    return false;
+}
+
+void checkItems(const QString& text, const ZEPDictionary& dictionary)
+{
+    QMap<QString, QString> expected; // key -> value text of its last readable item
+    const QStringList items = stringSplit(text, QStringLiteral(","));
+    for (const QString& item : items) {
+        const QStringList parts = stringSplit(item, QStringLiteral("="));
+        if (parts.size() != 2)
+            continue;
+        if (parts.at(0).contains(QLatin1Char('.')))
+            return; // stored by path: may change another item's nested dictionary
+        expected.insert(parts.at(0), parts.at(1));
+    }
+
+    const QByteArray where = "input: " + fuzz::show(text) + "\nkeys: " + fuzz::show(dictionary.keys());
+    FUZZ_CHECK(dictionary.keys() == expected.keys(), where);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QString item = it.key() + QLatin1Char('=') + ZEPValue::unmarshal(it.value()).marshal();
+        FUZZ_CHECK(dictionary.marshalItem(it.key()) == item, where + "\nitem: " + fuzz::show(item));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::silenceLog();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString text = fuzz::textFromBytes(data, size);
+    ZEPDictionary* dictionary = ZEPDictionary::unmarshal(text);
+    FUZZ_CHECK(dictionary != nullptr, "input: " + fuzz::show(text));
+    checkItems(text, *dictionary);
+
+    const QString written = dictionary->marshal();
+    // A dotted item stored by path may land a key that the nested text cannot carry
+    // (one holding U+0000): such texts only settle within a few rounds.
+    const bool dotted = hasDottedItem(text) || fuzz::hasDottedKey(*dictionary);
+    FUZZ_CHECK(dictionary->release() == 0, "input: " + fuzz::show(text));
+    fuzz::checkSettles(text, written, !dotted, reread);
+    fuzz::takeLoggedLines();
+    return 0;
+}

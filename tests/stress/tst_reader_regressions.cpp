@@ -1,0 +1,92 @@
+// Inputs that fuzzing of the readers turned up, each pinned with the result it must
+// give. The same inputs seed the fuzz corpora.
+
+#include "LiveObjects.h"
+#include "MessageCapture.h"
+
+#include <zepbase/ZEPDictionary.h>
+#include <zepbase/ZEPStrings.h>
+#include <zepbase/ZEPValue.h>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+// A text written as UTF-16 code units, so U+0000 and lone surrogates can be spelled.
+QString units(std::initializer_list<char16_t> codeUnits)
+{
+    QString text;
+    for (const char16_t u : codeUnits)
+        text.append(QChar(u));
+    return text;
+}
+
+class ReaderRegressions : public LiveObjectsTest
+{
+};
+
+TEST_F(ReaderRegressions, ListOfOneEmptyItemReadsBack)
+{
+    EXPECT_EQ(unmarshalStringList(QStringLiteral("#1:")), QStringList{QString()});
+    EXPECT_EQ(unmarshalStringList(marshalStringList(QStringList{QString()})), QStringList{QString()});
+}
+
+TEST_F(ReaderRegressions, LeadingMarkSurvivesBeforeLoneSurrogate)
+{
+    // A lone surrogate has no UTF-8 form; the mark before it must still come back.
+    const QString decoded = unmarshalString(marshalString(units({0xFEFF, 0xDC10})));
+    ASSERT_EQ(decoded.size(), 2);
+    EXPECT_EQ(decoded.at(0), QChar(0xFEFF));
+}
+
+// A dotted item stored by path into a nested dictionary with a key that holds U+0000:
+// nested texts are encoded, which ends the key there, so the item is lost on the next
+// round, and the text settles after it.
+TEST_F(ReaderRegressions, DottedKeyHoldingNulSettlesAfterOneMoreRound)
+{
+    const QString text = QStringLiteral("a=i,a.k") + QChar(0) + QStringLiteral("=d3");
+    const char* const rounds[] = {"a=ik", "a=i", "a=i"};
+    QString current = text;
+    for (const char* expected : rounds) {
+        SCOPED_TRACE(expected);
+        ZEPDictionary* read = ZEPDictionary::unmarshal(current);
+        current = read->marshal();
+        EXPECT_EQ(read->release(), 0);
+        EXPECT_EQ(current.toStdString(), expected);
+    }
+}
+
+struct TagLineCase {
+    const char* name;
+    QString text;
+};
+
+void PrintTo(const TagLineCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ReaderUnknownTagLine : public ::testing::TestWithParam<TagLineCase>
+{
+};
+
+// The whole value text stands in the line, whatever it holds.
+TEST_P(ReaderUnknownTagLine, NamesTheWholeText)
+{
+    MessageCapture log;
+    const ZEPValue value = ZEPValue::unmarshal(GetParam().text);
+    EXPECT_EQ(value.type(), eNull);
+    ASSERT_EQ(log.messages().size(), 1);
+    const QString expected = QLatin1String("Error  could not unmarshal data value ") + GetParam().text;
+    EXPECT_EQ(log.messages().first().toStdString(), expected.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReaderUnknownTagLine,
+    ::testing::Values(TagLineCase{"ControlCharacterTag", units({0x01, u'x', u'y'})},
+                      TagLineCase{"NulAfterTag", units({0x01, 0x00, 0x7F, u'z'})}),
+    [](const ::testing::TestParamInfo<TagLineCase>& row) { return row.param.name; });
+
+} // namespace
