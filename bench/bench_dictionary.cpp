@@ -1,0 +1,318 @@
+// Dictionary stores and lookups against QMap<QString, QVariant> (single-step keys,
+// parent chains walked by hand) and boost::property_tree (dotted paths).
+
+#include "AllocationCounter.h"
+#include "BenchInputs.h"
+#include "BenchRegistry.h"
+
+#include <zepbase/ZEPDictionary.h>
+
+#include <QtCore/QMap>
+#include <QtCore/QVariant>
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+using VariantMap = QMap<QString, QVariant>;
+
+constexpr int kLookups = 4096;
+constexpr int kAllocationProbeLookups = 1000;
+
+// Releases a dictionary's one reference at the end of a scope.
+struct DictionaryReleaser {
+    void operator()(ZEPDictionary* dictionary) const
+    {
+        if (dictionary)
+            dictionary->release();
+    }
+};
+using DictionaryPtr = std::unique_ptr<ZEPDictionary, DictionaryReleaser>;
+
+// A deep copy: a caller's key never shares its characters with the stored key,
+// which would let QString's comparison stop early on the same data.
+QString detached(const QString& key)
+{
+    return QString(key.constData(), key.size());
+}
+
+qint32 valueFor(int index)
+{
+    return index * 7 - 3;
+}
+
+struct FlatInput {
+    QVector<QString> keys;
+    QVector<QString> hits;   // lookup order, detached copies
+    QVector<QString> misses; // neighbours of hits that are absent
+    QVector<int> order;
+};
+
+FlatInput makeFlatInput(int size)
+{
+    FlatInput input;
+    input.keys = makeKeys(size);
+    if (size == 0)
+        return input;
+    input.order = makeLookupOrder(size, kLookups, 4242u + static_cast<std::uint32_t>(size));
+    for (int index : std::as_const(input.order)) {
+        input.hits << detached(input.keys[index]);
+        input.misses << missFor(input.keys[index]);
+    }
+    return input;
+}
+
+DictionaryPtr makeFlatDictionary(const FlatInput& input)
+{
+    DictionaryPtr dictionary(new ZEPDictionary);
+    for (int i = 0; i < input.keys.size(); ++i)
+        dictionary->set(input.keys[i], valueFor(i));
+    return dictionary;
+}
+
+VariantMap makeFlatMap(const FlatInput& input)
+{
+    VariantMap map;
+    for (int i = 0; i < input.keys.size(); ++i)
+        map.insert(input.keys[i], QVariant(valueFor(i)));
+    return map;
+}
+
+template<typename Lookup>
+void reportAllocations(benchmark::State& state, const QVector<QString>& keys, Lookup lookup)
+{
+    if (!allocationCountingAvailable())
+        return;
+    qint64 sum = 0;
+    AllocationScope scope;
+    for (int i = 0; i < kAllocationProbeLookups; ++i)
+        sum += lookup(keys[i % keys.size()]);
+    const double perLookup = static_cast<double>(scope.count()) / kAllocationProbeLookups;
+    benchmark::DoNotOptimize(sum);
+    state.counters["allocs_per_lookup"] = perLookup;
+}
+
+template<typename Lookup>
+void lookupLoop(benchmark::State& state, const QVector<QString>& keys, Lookup lookup)
+{
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(lookup(keys[i]));
+        i = (i + 1) & (kLookups - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void setRow(benchmark::State& state, int size)
+{
+    const FlatInput input = makeFlatInput(size);
+    for (auto _ : state) {
+        ZEPDictionary dictionary;
+        for (int i = 0; i < size; ++i)
+            dictionary.set(input.keys[i], valueFor(i));
+        benchmark::DoNotOptimize(&dictionary);
+    }
+    state.SetItemsProcessed(state.iterations() * size);
+}
+
+void qmapInsertRow(benchmark::State& state, int size)
+{
+    const FlatInput input = makeFlatInput(size);
+    for (auto _ : state) {
+        VariantMap map;
+        for (int i = 0; i < size; ++i)
+            map.insert(input.keys[i], QVariant(valueFor(i)));
+        benchmark::DoNotOptimize(&map);
+    }
+    state.SetItemsProcessed(state.iterations() * size);
+}
+
+void getLongRow(benchmark::State& state, int size, bool hit)
+{
+    const FlatInput input = makeFlatInput(size);
+    const DictionaryPtr dictionary = makeFlatDictionary(input);
+    const QVector<QString>& keys = hit ? input.hits : input.misses;
+    const qint32 expected = hit ? valueFor(input.order[0]) : 0;
+    if (dictionary->getLong(keys[0]) != expected)
+        return failRow(state, "getLong gives another value");
+    auto lookup = [&](const QString& key) { return dictionary->getLong(key); };
+    lookupLoop(state, keys, lookup);
+    reportAllocations(state, keys, lookup);
+}
+
+void qmapValueRow(benchmark::State& state, int size, bool hit)
+{
+    const FlatInput input = makeFlatInput(size);
+    const VariantMap map = makeFlatMap(input);
+    const QVector<QString>& keys = hit ? input.hits : input.misses;
+    auto lookup = [&](const QString& key) { return map.value(key).toInt(); };
+    lookupLoop(state, keys, lookup);
+    reportAllocations(state, keys, lookup);
+}
+
+// Three-step paths "group<g>.section<s>.value<v>" beside the flat entries: ten
+// groups of ten sections of ten values, so 1,000 distinct paths.
+struct PathInput {
+    FlatInput flat;
+    QVector<QString> paths; // lookup order
+    std::vector<std::string> stdPaths;
+    QVector<qint32> expected;
+};
+
+qint32 pathValue(int group, int section, int value)
+{
+    return group * 100 + section * 10 + value;
+}
+
+PathInput makePathInput(int size)
+{
+    PathInput input;
+    input.flat = makeFlatInput(size > 10 ? size - 10 : 0);
+    Lcg random(99u + static_cast<std::uint32_t>(size));
+    for (int i = 0; i < kLookups; ++i) {
+        const int g = static_cast<int>(random.below(10));
+        const int s = static_cast<int>(random.below(10));
+        const int v = static_cast<int>(random.below(10));
+        input.paths << QStringLiteral("group%1.section%2.value%3").arg(g).arg(s).arg(v);
+        input.stdPaths.push_back(input.paths.back().toStdString());
+        input.expected << pathValue(g, s, v);
+    }
+    return input;
+}
+
+DictionaryPtr makePathDictionary(const PathInput& input)
+{
+    DictionaryPtr top = makeFlatDictionary(input.flat);
+    for (int g = 0; g < 10; ++g) {
+        DictionaryPtr group(new ZEPDictionary);
+        for (int s = 0; s < 10; ++s) {
+            DictionaryPtr section(new ZEPDictionary);
+            for (int v = 0; v < 10; ++v)
+                section->set(QStringLiteral("value%1").arg(v), pathValue(g, s, v));
+            group->set(QStringLiteral("section%1").arg(s), section.get());
+        }
+        top->set(QStringLiteral("group%1").arg(g), group.get());
+    }
+    return top;
+}
+
+boost::property_tree::ptree makePathTree(const PathInput& input)
+{
+    using boost::property_tree::ptree;
+    ptree tree;
+    for (int i = 0; i < input.flat.keys.size(); ++i)
+        tree.push_back(ptree::value_type(input.flat.keys[i].toStdString(), ptree(std::to_string(valueFor(i)))));
+    for (int g = 0; g < 10; ++g) {
+        ptree group;
+        for (int s = 0; s < 10; ++s) {
+            ptree section;
+            for (int v = 0; v < 10; ++v)
+                section.put("value" + std::to_string(v), pathValue(g, s, v));
+            group.add_child("section" + std::to_string(s), section);
+        }
+        tree.add_child("group" + std::to_string(g), group);
+    }
+    return tree;
+}
+
+void getLongPathRow(benchmark::State& state, int size)
+{
+    const PathInput input = makePathInput(size);
+    const DictionaryPtr dictionary = makePathDictionary(input);
+    for (int i = 0; i < 16; ++i) {
+        if (dictionary->getLong(input.paths[i]) != input.expected[i])
+            return failRow(state, "getLong of a path gives another value");
+    }
+    auto lookup = [&](const QString& key) { return dictionary->getLong(key); };
+    lookupLoop(state, input.paths, lookup);
+    reportAllocations(state, input.paths, lookup);
+}
+
+void ptreeGetRow(benchmark::State& state, int size)
+{
+    const PathInput input = makePathInput(size);
+    const boost::property_tree::ptree tree = makePathTree(input);
+    for (int i = 0; i < 16; ++i) {
+        if (tree.get<int>(input.stdPaths[static_cast<std::size_t>(i)]) != input.expected[i])
+            return failRow(state, "ptree gives another value");
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tree.get<int>(input.stdPaths[i]));
+        i = (i + 1) & (kLookups - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A child whose own entries are few, below two more such levels, below the root
+// that holds the `size` flat entries: every lookup passes three levels first.
+constexpr int kChainLevels = 3;
+
+void getLongParentRow(benchmark::State& state, int size)
+{
+    const FlatInput input = makeFlatInput(size);
+    std::vector<DictionaryPtr> chain;
+    chain.push_back(makeFlatDictionary(input));
+    for (int level = 0; level < kChainLevels; ++level) {
+        DictionaryPtr child(new ZEPDictionary(chain.back().get()));
+        for (int i = 0; i < 10; ++i)
+            child->set(QStringLiteral("own%1_%2").arg(level).arg(i), i);
+        chain.push_back(std::move(child));
+    }
+    const ZEPDictionary& child = *chain.back();
+    if (child.getLong(input.hits[0]) != valueFor(input.order[0]))
+        return failRow(state, "getLong through the parents gives another value");
+    auto lookup = [&](const QString& key) { return child.getLong(key); };
+    lookupLoop(state, input.hits, lookup);
+    reportAllocations(state, input.hits, lookup);
+}
+
+void qmapChainRow(benchmark::State& state, int size)
+{
+    const FlatInput input = makeFlatInput(size);
+    std::vector<VariantMap> chain(kChainLevels + 1);
+    chain[kChainLevels] = makeFlatMap(input);
+    for (int level = 0; level < kChainLevels; ++level) {
+        for (int i = 0; i < 10; ++i)
+            chain[static_cast<std::size_t>(level)].insert(QStringLiteral("own%1_%2").arg(level).arg(i), i);
+    }
+    auto lookup = [&](const QString& key) {
+        for (const VariantMap& map : chain) {
+            const auto it = map.constFind(key);
+            if (it != map.constEnd())
+                return it.value().toInt();
+        }
+        return 0;
+    };
+    lookupLoop(state, input.hits, lookup);
+}
+
+} // namespace
+
+void registerDictionaryBenchmarks()
+{
+    const int sizes[] = { 10, 1000, 100000 };
+    for (int size : sizes) {
+        const std::string n = "/" + std::to_string(size);
+        benchmark::RegisterBenchmark(("dict/set/single" + n).c_str(), setRow, size);
+        benchmark::RegisterBenchmark(("dict/anchor:QMap::insert/single" + n).c_str(), qmapInsertRow, size);
+        benchmark::RegisterBenchmark(("dict/getLong/hit" + n).c_str(), getLongRow, size, true);
+        benchmark::RegisterBenchmark(("dict/anchor:QMap::value().toInt()/hit" + n).c_str(), qmapValueRow, size,
+                                     true);
+        benchmark::RegisterBenchmark(("dict/getLong/miss" + n).c_str(), getLongRow, size, false);
+        benchmark::RegisterBenchmark(("dict/anchor:QMap::value().toInt()/miss" + n).c_str(), qmapValueRow, size,
+                                     false);
+        benchmark::RegisterBenchmark(("dict/getLong/path3" + n).c_str(), getLongPathRow, size);
+        benchmark::RegisterBenchmark(("dict/anchor:ptree::get<int>/path3" + n).c_str(), ptreeGetRow, size);
+        benchmark::RegisterBenchmark(("dict/getLong/parent3" + n).c_str(), getLongParentRow, size);
+        benchmark::RegisterBenchmark(("dict/anchor:QMap-chain/parent3" + n).c_str(), qmapChainRow, size);
+    }
+}
+
+} // namespace bench

@@ -1,0 +1,172 @@
+// Whole-dictionary text form against the two ways a Qt program would keep the same
+// settings: QJsonDocument (compact) of a QVariantMap, and QDataStream of it.
+
+#include "BenchInputs.h"
+#include "BenchRegistry.h"
+
+#include <zepbase/ZEPDictionary.h>
+
+#include <QtCore/QDataStream>
+#include <QtCore/QIODevice>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace bench {
+
+namespace {
+
+struct Shape {
+    int entries;
+    int nested;
+};
+
+std::string shapeLabel(const Shape& shape)
+{
+    return "/settings/" + std::to_string(shape.entries) + "+" + std::to_string(shape.nested) + "x10";
+}
+
+qint64 itemCount(const Shape& shape)
+{
+    return shape.entries + shape.nested * 10;
+}
+
+struct DictionaryReleaser {
+    void operator()(ZEPDictionary* dictionary) const { dictionary->release(); }
+};
+
+// The inputs of a shape, made on first use and kept for the rest of the process:
+// every repetition of every row of a shape sees the same objects, and the largest
+// shape is not rebuilt for each of them.
+struct ShapeData {
+    QVariantMap map;
+    std::unique_ptr<ZEPDictionary, DictionaryReleaser> dictionary;
+    QString text;
+};
+
+const ShapeData& shapeData(const Shape& shape)
+{
+    static std::map<int, ShapeData> cache;
+    auto it = cache.find(shape.entries);
+    if (it == cache.end()) {
+        ShapeData data;
+        data.map = makeSettingsVariantMap(shape.entries, shape.nested);
+        data.dictionary.reset(makeSettingsDictionary(shape.entries, shape.nested));
+        data.text = data.dictionary->marshal();
+        it = cache.emplace(shape.entries, std::move(data)).first;
+    }
+    return it->second;
+}
+
+QByteArray streamOut(const QVariantMap& map)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << map;
+    return bytes;
+}
+
+QVariantMap streamIn(const QByteArray& bytes)
+{
+    QDataStream in(bytes);
+    QVariantMap map;
+    in >> map;
+    return map;
+}
+
+QByteArray jsonOut(const QVariantMap& map)
+{
+    return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact);
+}
+
+void marshalRow(benchmark::State& state, Shape shape)
+{
+    const ShapeData& data = shapeData(shape);
+    const ZEPDictionary& dictionary = *data.dictionary;
+    const QString& text = data.text;
+    ZEPDictionary* back = ZEPDictionary::unmarshal(text);
+    const bool roundTrips = back->marshal() == text && back->keys().size() == shape.entries + shape.nested;
+    back->release();
+    if (!roundTrips)
+        return failRow(state, "the dictionary text does not read back to the same text");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dictionary.marshal());
+    state.SetBytesProcessed(state.iterations() * text.size());
+    state.SetItemsProcessed(state.iterations() * itemCount(shape));
+}
+
+void unmarshalRow(benchmark::State& state, Shape shape)
+{
+    const QString& text = shapeData(shape).text;
+    for (auto _ : state) {
+        ZEPDictionary* back = ZEPDictionary::unmarshal(text);
+        benchmark::DoNotOptimize(back);
+        back->release();
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+    state.SetItemsProcessed(state.iterations() * itemCount(shape));
+}
+
+void streamOutRow(benchmark::State& state, Shape shape)
+{
+    const QVariantMap& map = shapeData(shape).map;
+    const QByteArray bytes = streamOut(map);
+    if (streamIn(bytes) != map)
+        return failRow(state, "QDataStream does not read back the same map");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(streamOut(map));
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.SetItemsProcessed(state.iterations() * itemCount(shape));
+}
+
+void streamInRow(benchmark::State& state, Shape shape)
+{
+    const QByteArray bytes = streamOut(shapeData(shape).map);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(streamIn(bytes));
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.SetItemsProcessed(state.iterations() * itemCount(shape));
+}
+
+void jsonOutRow(benchmark::State& state, Shape shape)
+{
+    const QVariantMap& map = shapeData(shape).map;
+    const QByteArray bytes = jsonOut(map);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(jsonOut(map));
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.SetItemsProcessed(state.iterations() * itemCount(shape));
+}
+
+void jsonInRow(benchmark::State& state, Shape shape)
+{
+    const QByteArray bytes = jsonOut(shapeData(shape).map);
+    if (QJsonDocument::fromJson(bytes).toVariant().toMap().size() != shape.entries + shape.nested)
+        return failRow(state, "QJsonDocument does not read back the map");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes).toVariant());
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.SetItemsProcessed(state.iterations() * itemCount(shape));
+}
+
+} // namespace
+
+void registerMarshallingBenchmarks()
+{
+    const Shape shapes[] = { { 1000, 10 }, { 10000, 100 }, { 100000, 1000 } };
+    for (const Shape& shape : shapes) {
+        const std::string label = shapeLabel(shape);
+        benchmark::RegisterBenchmark(("marshal/marshal" + label).c_str(), marshalRow, shape);
+        benchmark::RegisterBenchmark(("marshal/anchor:QDataStream<<" + label).c_str(), streamOutRow, shape);
+        benchmark::RegisterBenchmark(("marshal/anchor:QJsonDocument::toJson" + label).c_str(), jsonOutRow, shape);
+        benchmark::RegisterBenchmark(("unmarshal/unmarshal" + label).c_str(), unmarshalRow, shape);
+        benchmark::RegisterBenchmark(("unmarshal/anchor:QDataStream>>" + label).c_str(), streamInRow, shape);
+        benchmark::RegisterBenchmark(("unmarshal/anchor:QJsonDocument::fromJson().toVariant()" + label).c_str(),
+                                     jsonInRow, shape);
+    }
+}
+
+} // namespace bench

@@ -1,0 +1,311 @@
+#!/usr/bin/env python3
+"""Reads the benchmark JSON (medians of repetitions), measures the memory probe and
+prints every row and every ratio with its target and a pass/miss mark.
+
+    report.py --results bench.json [more.json ...] [--memory-probe PATH]
+              [--memory-runs N] [--summary-out summary.json]
+
+Ratios use the median CPU time of each row; a library row and its anchor come from
+the same binary and the same run. Given several result files (several runs), each
+row's figure is the median over the runs of its per-run medians.
+"""
+
+import argparse
+import json
+import statistics
+import subprocess
+import sys
+
+TIME_SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def load_medians(paths):
+    """Per row, the median over the files of each file's median of repetitions."""
+    runs = [load_one(p) for p in paths]
+    context = runs[-1][0]
+    errors = {}
+    for _, _, e in runs:
+        errors.update(e)
+    rows = {}
+    for name in runs[-1][1]:
+        present = [r[1][name] for r in runs if name in r[1]]
+        row = dict(present[-1])
+        for key in ("cpu_ns", "bytes_per_second", "items_per_second"):
+            if key in row:
+                row[key] = statistics.median(p[key] for p in present)
+        rows[name] = row
+    return context, rows, errors
+
+
+def load_one(path):
+    with open(path, encoding="utf-8") as f:
+        data = json.load(f)
+    rows = {}
+    errors = {}
+    for b in data.get("benchmarks", []):
+        name = b.get("run_name", b["name"])
+        if b.get("error_occurred"):
+            errors[name] = b.get("error_message", "error")
+            continue
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        if b.get("run_type") == "iteration" and name in rows and rows[name].get("aggregate"):
+            continue
+        row = {
+            "cpu_ns": b["cpu_time"] * TIME_SCALE[b.get("time_unit", "ns")],
+            "aggregate": b.get("run_type") == "aggregate",
+        }
+        for key in ("bytes_per_second", "items_per_second", "allocs_per_lookup", "escaped_share"):
+            if key in b:
+                row[key] = b[key]
+        rows[name] = row
+    return data.get("context", {}), rows, errors
+
+
+def fmt_time(ns):
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+        if ns >= scale:
+            return f"{ns / scale:.3g} {unit}"
+    return f"{ns:.3g} ns"
+
+
+def fmt_rate(row):
+    if "bytes_per_second" in row:
+        return f"{row['bytes_per_second'] / 2**20:,.1f} MiB/s"
+    if "items_per_second" in row:
+        return f"{row['items_per_second'] / 1e6:,.3f} M items/s"
+    return ""
+
+
+class Checks:
+    def __init__(self, rows, errors):
+        self.rows = rows
+        self.errors = errors
+        self.lines = []
+        self.misses = 0
+        self.passes = 0
+
+    def t(self, name):
+        row = self.rows.get(name)
+        return row["cpu_ns"] if row else None
+
+    def section(self, title):
+        self.lines.append(("section", title))
+
+    def add(self, label, value, target_text, ok, unit="x"):
+        if value is None:
+            self.lines.append(("row", label, "n/a", target_text, "MISSING"))
+            self.misses += 1
+            return
+        mark = "-" if ok is None else ("pass" if ok else "MISS")
+        if ok is True:
+            self.passes += 1
+        elif ok is False:
+            self.misses += 1
+        shown = f"{value:.3g}{unit}" if isinstance(value, float) else f"{value}{unit}"
+        self.lines.append(("row", label, shown, target_text, mark))
+
+    # anchor time / library time: how many times faster the library is
+    def faster(self, label, lib, anchor, at_least=None):
+        a, b = self.t(anchor), self.t(lib)
+        value = a / b if a and b else None
+        ok = None if at_least is None or value is None else value >= at_least
+        target = f">= {at_least:g}x faster" if at_least is not None else "(info)"
+        self.add(label, value, target, ok)
+
+    # library time / anchor time: how many times the anchor's cost
+    def costs(self, label, lib, anchor, at_most=None):
+        a, b = self.t(anchor), self.t(lib)
+        value = b / a if a and b else None
+        ok = None if at_most is None or value is None else value <= at_most
+        target = f"<= {at_most:g}x the anchor" if at_most is not None else "(info)"
+        self.add(label, value, target, ok)
+
+    def print(self):
+        width = max(len(l[1]) for l in self.lines if l[0] == "row") + 2
+        for line in self.lines:
+            if line[0] == "section":
+                print(f"\n  {line[1]}")
+                continue
+            _, label, value, target, mark = line
+            print(f"    {label:<{width}}{value:>10}   {target:<34}{mark}")
+
+
+def memory_figures(probe, runs):
+    modes = ["baseline", "zep-long", "qmap-long", "zep-string", "qmap-string"]
+    peaks = {m: [] for m in modes}
+    for _ in range(runs):
+        for mode in modes:
+            out = subprocess.run([probe, mode, "100000"], check=True, capture_output=True, text=True).stdout
+            peaks[mode].append(int(out.split()[2]))
+    return {m: statistics.median(v) for m, v in peaks.items()}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--results", required=True, nargs="+")
+    parser.add_argument("--memory-probe")
+    parser.add_argument("--memory-runs", type=int, default=3)
+    parser.add_argument("--summary-out")
+    args = parser.parse_args()
+
+    context, rows, errors = load_medians(args.results)
+
+    print("== rows (median CPU time per iteration, rate)")
+    width = max(len(n) for n in list(rows) + list(errors)) + 2
+    for name, row in rows.items():
+        extra = ""
+        if "allocs_per_lookup" in row:
+            extra = f"  allocs/lookup {row['allocs_per_lookup']:g}"
+        if "escaped_share" in row and name.startswith("string/marshalString/"):
+            extra = f"  escaped {row['escaped_share'] * 100:.0f}% of bytes"
+        print(f"  {name:<{width}}{fmt_time(row['cpu_ns']):>10}  {fmt_rate(row):>20}{extra}")
+    for name, message in errors.items():
+        print(f"  {name:<{width}}ERROR: {message}")
+
+    c = Checks(rows, errors)
+
+    kinds = ["identifiers", "prose", "cjk"]
+    sizes = ["1KiB", "64KiB", "1MiB"]
+    c.section("marshalString vs toPercentEncoding (+ toUtf8/fromLatin1), at 64 KiB and 1 MiB")
+    for k in kinds:
+        for s in sizes:
+            c.faster(f"{k} {s}", f"string/marshalString/{k}/{s}", f"string/anchor:toPercentEncoding/{k}/{s}",
+                     4 if s != "1KiB" else None)
+    c.section("marshalString / floor toUtf8+fromLatin1 (<= 2x identifiers and CJK, <= 2.5x prose)")
+    for k in kinds:
+        for s in sizes:
+            c.costs(f"{k} {s}", f"string/marshalString/{k}/{s}", f"string/anchor:toUtf8+fromLatin1/{k}/{s}",
+                    2.5 if k == "prose" else 2)
+    c.section("unmarshalString vs fromPercentEncoding + fromUtf8 (>= 1x every text, >= 2x CJK)")
+    for k in kinds:
+        for s in sizes:
+            c.faster(f"{k} {s}", f"string/unmarshalString/{k}/{s}", f"string/anchor:fromPercentEncoding/{k}/{s}",
+                     2 if k == "cjk" else 1)
+    c.section("unmarshalString / floor toLatin1+fromUtf8 (info)")
+    for k in kinds:
+        for s in sizes:
+            c.costs(f"{k} {s}", f"string/unmarshalString/{k}/{s}", f"string/anchor:toLatin1+fromUtf8/{k}/{s}")
+
+    c.section("string lists of short items vs the per-item Qt escaper (info)")
+    for n in ["1000", "10000", "100000"]:
+        c.faster(f"marshalStringList {n}", f"stringlist/marshalStringList/short/{n}",
+                 f"stringlist/anchor:toPercentEncoding+join/short/{n}")
+        c.faster(f"unmarshalStringList {n}", f"stringlist/unmarshalStringList/short/{n}",
+                 f"stringlist/anchor:split+fromPercentEncoding/short/{n}")
+    for fn in ["marshalStringList", "unmarshalStringList"]:
+        small, big = c.t(f"stringlist/{fn}/short/10000"), c.t(f"stringlist/{fn}/short/100000")
+        value = big / small if small and big else None
+        c.add(f"{fn} 100,000 / 10,000 items", value, "<= 15x (linear: 10x)", None if value is None else value <= 15)
+
+    dsizes = ["10", "1000", "100000"]
+    c.section("getLong single-step key / QMap<QString,QVariant>::value().toInt() (<= 1.2x)")
+    for n in dsizes:
+        c.costs(f"hit  {n} keys", f"dict/getLong/hit/{n}", f"dict/anchor:QMap::value().toInt()/hit/{n}", 1.2)
+        c.costs(f"miss {n} keys", f"dict/getLong/miss/{n}", f"dict/anchor:QMap::value().toInt()/miss/{n}", 1.2)
+    c.section("getLong miss / hit (a miss costs no more than a hit)")
+    for n in dsizes:
+        hit, miss = c.t(f"dict/getLong/hit/{n}"), c.t(f"dict/getLong/miss/{n}")
+        value = miss / hit if hit and miss else None
+        c.add(f"{n} keys", value, "<= 1x", None if value is None else value <= 1.0)
+    c.section("allocations per single-step lookup (none)")
+    for n in dsizes:
+        for shape in ["hit", "miss", "parent3"]:
+            row = rows.get(f"dict/getLong/{shape}/{n}")
+            value = row.get("allocs_per_lookup") if row else None
+            c.add(f"{shape} {n} keys", value, "0", None if value is None else value == 0, unit="")
+    c.section("getLong three-step path vs ptree::get<int>(path) (>= 2x faster)")
+    for n in dsizes:
+        c.faster(f"{n} keys", f"dict/getLong/path3/{n}", f"dict/anchor:ptree::get<int>/path3/{n}", 2)
+    c.section("getLong through a 3-deep parent chain / the same QMap chain walked by hand (info)")
+    for n in dsizes:
+        c.costs(f"{n} keys", f"dict/getLong/parent3/{n}", f"dict/anchor:QMap-chain/parent3/{n}")
+    c.section("set / QMap::insert, building the whole dictionary (info)")
+    for n in dsizes:
+        c.costs(f"{n} keys", f"dict/set/single/{n}", f"dict/anchor:QMap::insert/single/{n}")
+
+    main_shape = "settings/10000+100x10"
+    c.section(f"dictionary marshal, {main_shape}")
+    c.costs("marshal / QDataStream <<", f"marshal/marshal/{main_shape}",
+            f"marshal/anchor:QDataStream<</{main_shape}", 1.5)
+    c.faster("marshal vs QJsonDocument compact toJson", f"marshal/marshal/{main_shape}",
+             f"marshal/anchor:QJsonDocument::toJson/{main_shape}", 4)
+    c.faster("unmarshal vs QJsonDocument::fromJson().toVariant()", f"unmarshal/unmarshal/{main_shape}",
+             f"unmarshal/anchor:QJsonDocument::fromJson().toVariant()/{main_shape}", 2)
+    c.faster("unmarshal vs QDataStream >>", f"unmarshal/unmarshal/{main_shape}",
+             f"unmarshal/anchor:QDataStream>>/{main_shape}", 1)
+    c.section("marshal / unmarshal at the other sizes (info)")
+    for shape in ["settings/1000+10x10", "settings/100000+1000x10"]:
+        c.costs(f"marshal / QDataStream << {shape}", f"marshal/marshal/{shape}", f"marshal/anchor:QDataStream<</{shape}")
+        c.faster(f"marshal vs toJson {shape}", f"marshal/marshal/{shape}",
+                 f"marshal/anchor:QJsonDocument::toJson/{shape}")
+        c.faster(f"unmarshal vs fromJson {shape}", f"unmarshal/unmarshal/{shape}",
+                 f"unmarshal/anchor:QJsonDocument::fromJson().toVariant()/{shape}")
+        c.faster(f"unmarshal vs QDataStream >> {shape}", f"unmarshal/unmarshal/{shape}",
+                 f"unmarshal/anchor:QDataStream>>/{shape}")
+    c.section("linear in the text: growth for 10x the data, relative to QDataStream's growth (<= 1.5)")
+    steps = [("settings/1000+10x10", "settings/10000+100x10"), ("settings/10000+100x10", "settings/100000+1000x10")]
+    for direction, lib, anchor in [("marshal", "marshal", "anchor:QDataStream<<"),
+                                   ("unmarshal", "unmarshal", "anchor:QDataStream>>")]:
+        for small, big in steps:
+            ls, lb = c.t(f"{direction}/{lib}/{small}"), c.t(f"{direction}/{lib}/{big}")
+            as_, ab = c.t(f"{direction}/{anchor}/{small}"), c.t(f"{direction}/{anchor}/{big}")
+            value = (lb / ls) / (ab / as_) if ls and lb and as_ and ab else None
+            label = f"{direction} {small.split('/')[1]} -> {big.split('/')[1]}"
+            if value is not None:
+                label += f" (grew {lb / ls:.1f}x, QDataStream {ab / as_:.1f}x)"
+            c.add(label, value, "<= 1.5", None if value is None else value <= 1.5)
+
+    c.section("interpolateString, 50 names over 3 dictionaries, a placeholder every 100 characters")
+    t10, t1m = c.t("interpolate/interpolateString/50names-3dicts/10KiB"), \
+        c.t("interpolate/interpolateString/50names-3dicts/1MiB")
+    c.add("1 MiB time / 10 KiB time", t1m / t10 if t10 and t1m else None, "<= 120x", None if not (t10 and t1m)
+          else t1m / t10 <= 120)
+    for s in ["10KiB", "100KiB", "1MiB"]:
+        c.faster(f"vs the rebuilding loop at {s}", f"interpolate/interpolateString/50names-3dicts/{s}",
+                 f"interpolate/anchor:rebuilding-loop/50names-3dicts/{s}", 300 if s == "1MiB" else None)
+
+    c.section("localization (info)")
+    c.costs("translatorForLocale cached / QMap::value of the built key", "l10n/translatorForLocale/cached/1",
+            "l10n/anchor:QMap::value(arg-key)/cached/1")
+    c.costs("localizeString three-item list / QTranslator::translate", "l10n/localizeString/list3-qm/1",
+            "l10n/anchor:QTranslator::translate/list3-qm/1")
+
+    c.section("memory")
+    size_value = context.get("sizeof_ZEPValue")
+    layout = context.get("sizeof_declared_layout")
+    c.add("sizeof(ZEPValue)", int(size_value) if size_value else None,
+          f"= declared layout ({layout} bytes)", None if not size_value else size_value == layout, unit=" B")
+    memory = None
+    if args.memory_probe:
+        memory = memory_figures(args.memory_probe, args.memory_runs)
+        base = memory["baseline"]
+        for kind in ["long", "string"]:
+            zep, qmap = memory[f"zep-{kind}"] - base, memory[f"qmap-{kind}"] - base
+            value = zep / qmap if qmap > 0 else None
+            c.add(f"100,000 {kind} entries: ZEPDictionary / QMap<QString,QVariant> (peak RSS over baseline,"
+                  f" {zep / 1024:.1f} / {qmap / 1024:.1f} MiB)", value, "<= 1.3x",
+                  None if value is None else value <= 1.3)
+
+    print("\n== ratios (median CPU time; 'x faster' = anchor time / library time)")
+    c.print()
+    print(f"\n== {c.passes} targets met, {c.misses} missed"
+          + (f", {len(errors)} rows failed their result check" if errors else ""))
+
+    if args.summary_out:
+        summary = {
+            "context": context,
+            "medians_ns": {n: r["cpu_ns"] for n, r in rows.items()},
+            "errors": errors,
+            "memory_peak_kib": memory,
+            "ratios": [
+                {"check": l[1], "value": l[2], "target": l[3], "mark": l[4]} for l in c.lines if l[0] == "row"
+            ],
+        }
+        with open(args.summary_out, "w", encoding="utf-8") as f:
+            json.dump(summary, f, indent=1)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

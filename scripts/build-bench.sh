@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Release build of the benchmarks and the ratio report (called by ./build.sh bench).
+#
+#   scripts/build-bench.sh [extra Google Benchmark flags]
+#
+# Environment: BENCH_DIR (default build-bench), JOBS, BENCH_REPETITIONS (5),
+# BENCH_MIN_TIME (seconds per repetition, 0.05), BENCH_MEMORY_RUNS (3).
+# Writes $BENCH_DIR/bench-results.json (Google Benchmark, medians of the
+# repetitions), $BENCH_DIR/bench-summary.json (ratios and memory) and
+# $BENCH_DIR/bench-report.txt (what is printed).
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+DIR=${BENCH_DIR:-build-bench}
+REPETITIONS=${BENCH_REPETITIONS:-5}
+MIN_TIME=${BENCH_MIN_TIME:-0.05}
+MEMORY_RUNS=${BENCH_MEMORY_RUNS:-3}
+
+missing=()
+for p in libbenchmark-dev libboost-dev python3; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "== installing: ${missing[*]}"
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Release at -O2 (CMake's Release default is -O3): the level the figures are quoted for.
+cmake -S "$ROOT" -B "$DIR" -DZEPBASE_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DZEPBASE_BUILD_BENCHMARKS=ON -DZEPBASE_BUILD_TESTS=OFF \
+    -DZEPBASE_BUILD_EXAMPLES=OFF -DZEPBASE_BUILD_TOOLS=OFF
+cmake --build "$DIR" -j "$JOBS" --target zepbase_bench zepbase_bench_memory
+
+BENCH="$DIR/bench/zepbase_bench"
+RESULTS="$DIR/bench-results.json"
+echo "== running $BENCH: $REPETITIONS repetitions, interleaved, min time ${MIN_TIME}s"
+"$BENCH" \
+    --benchmark_repetitions="$REPETITIONS" \
+    --benchmark_min_time="$MIN_TIME" \
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true \
+    --benchmark_out="$RESULTS" --benchmark_out_format=json \
+    "$@" > "$DIR/bench-console.txt"
+echo "== results: $RESULTS (console output: $DIR/bench-console.txt)"
+
+python3 "$ROOT/bench/report.py" --results "$RESULTS" \
+    --memory-probe "$DIR/bench/zepbase_bench_memory" --memory-runs "$MEMORY_RUNS" \
+    --summary-out "$DIR/bench-summary.json" | tee "$DIR/bench-report.txt"
+echo "== report: $DIR/bench-report.txt, summary: $DIR/bench-summary.json"
