@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -344,6 +345,12 @@ struct AbandonCase
     int depth;       // how often the ending thread had locked
     qint32 timeout;  // the next locker's time-out
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const AbandonCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class ZEPBaseAbandoned : public ::testing::TestWithParam<AbandonCase>
 {

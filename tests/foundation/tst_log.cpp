@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -20,6 +21,12 @@ struct LogCase
     std::function<void()> call;
     QString expected; // what follows "<pid>:"
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const LogCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class ZEPBaseLog : public ::testing::TestWithParam<LogCase>
 {
