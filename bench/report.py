@@ -12,11 +12,21 @@ row's figure is the median over the runs of its per-run medians.
 
 import argparse
 import json
+import re
 import statistics
 import subprocess
 import sys
 
 TIME_SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+# Google Benchmark appends the run settings that a row sets for itself to its name
+# ("/repeats:3" for Repetitions(3)); they say how a row was run, not what it measures,
+# so rows are known by the name they were registered under.
+RUN_SETTING_SUFFIX = re.compile(r"(?:/(?:repeats|iterations|min_time|min_warmup_time):[^/]+)+$")
+
+
+def row_name(benchmark):
+    return RUN_SETTING_SUFFIX.sub("", benchmark.get("run_name", benchmark["name"]))
 
 
 def load_medians(paths):
@@ -43,7 +53,7 @@ def load_one(path):
     rows = {}
     errors = {}
     for b in data.get("benchmarks", []):
-        name = b.get("run_name", b["name"])
+        name = row_name(b)
         if b.get("error_occurred"):
             errors[name] = b.get("error_message", "error")
             continue

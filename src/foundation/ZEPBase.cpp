@@ -2,9 +2,12 @@
 
 #include "ZEPBase_p.h"
 
-#include <QtCore/QDebug>
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
+#include <QtCore/QStringView>
+#include <QtCore/QtGlobal>
+
+#include <cstdint>
+#include <iterator>
 
 ZEPBase::ZEPBase()
     : d(new ZEPBasePrivate)
@@ -65,10 +68,23 @@ void ZEPBase::unlock()
 
 void ZEPBase::logDebug(const QString& message)
 {
-    const QString line = QString::number(zepport::currentProcessId()) + QLatin1Char(':') + message;
+    const uint32_t processId = zepport::currentProcessId();
+
+    char16_t digits[10];
+    qsizetype first = qsizetype(sizeof digits / sizeof *digits);
+    uint32_t rest = processId;
+    do {
+        digits[--first] = char16_t(u'0' + rest % 10u);
+        rest /= 10u;
+    } while (rest != 0u);
+    const QString line = QStringView(digits + first, std::end(digits)) + QLatin1Char(':') + message;
+
     // Handed over as a string, never as a format: a percent sign arrives once and a
-    // NUL inside a text being reported does not cut the line short.
-    QMessageLogger(nullptr, 0, nullptr).debug().noquote() << line;
+    // NUL inside a text being reported does not cut the line short. This is the
+    // hand-over that QMessageLogger(nullptr, 0, nullptr).debug() makes when its
+    // stream closes, with the same context, without building a text stream.
+    const QMessageLogContext context(nullptr, 0, nullptr, "default");
+    qt_message_output(QtDebugMsg, context, line);
 }
 
 void ZEPBase::logError(const QString& message)

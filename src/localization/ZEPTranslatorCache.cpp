@@ -29,6 +29,15 @@ const LocaleAlias kLocaleAliases[] = {
     {nullptr, nullptr},
 };
 
+// "%1:%2" filled by two arg() calls, not one: a marker in fileName is filled by the
+// second call. Without any "%" in fileName that is the plain join.
+QString cacheKey(const QString& fileName, const QString& locationName)
+{
+    if (fileName.contains(QLatin1Char('%')))
+        return QStringLiteral("%1:%2").arg(fileName).arg(locationName);
+    return fileName + QLatin1Char(':') + locationName;
+}
+
 } // namespace
 
 ZEPTranslatorCachePrivate* ZEPTranslatorCache::spd = nullptr;
@@ -110,8 +119,7 @@ QTranslator* ZEPTranslatorCache::translatorForLocale(const QString& fileName, co
     if (!spd->translators)
         spd->translators = new QMap<QString, QTranslator*>;
 
-    // Two arg() calls, not one: a marker in fileName is filled by the second call.
-    const QString key = QStringLiteral("%1:%2").arg(fileName).arg(locationName);
+    const QString key = cacheKey(fileName, locationName);
     const auto cached = spd->translators->constFind(key);
     if (cached != spd->translators->constEnd())
         return cached.value();
@@ -141,6 +149,14 @@ QTranslator* ZEPTranslatorCache::translatorForLocale(const QString& fileName, co
 
 QString ZEPTranslatorCache::localizeString(const QString& text, QTranslator* translator, bool* found)
 {
+    // Set on every path, as callers have always seen it: it does not report a translation.
+    if (found)
+        *found = true;
+    // Only a text that begins with "#" can be a list; any other reads as the one-item
+    // list of itself, whose item is decoded, and the empty text as no item at all.
+    if (!text.startsWith(QLatin1Char('#')))
+        return text.isEmpty() ? text : unmarshalString(text);
+
     const QStringList items = unmarshalStringList(text);
     QString result;
     switch (items.size()) {
@@ -163,8 +179,5 @@ QString ZEPTranslatorCache::localizeString(const QString& text, QTranslator* tra
         result = text;
         break;
     }
-    // Set on every path, as callers have always seen it: it does not report a translation.
-    if (found)
-        *found = true;
     return result;
 }

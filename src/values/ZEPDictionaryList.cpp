@@ -28,6 +28,23 @@ void releaseEntries(const QList<ZEPDictionaryBase*>& entries)
         dictionary->release();
 }
 
+// Makes `line` "found rep: %1 for %2" filled by two successive arg() calls, the
+// replacement first. A marker such as "%1" inside the replacement takes the name in
+// the second call; without any "%" in it (a name never holds one) the line is the
+// plain join, written into the buffer that `line` already has.
+void setFoundLine(QString& line, const QString& replacement, const QString& name)
+{
+    if (replacement.contains(QLatin1Char('%'))) {
+        line = QStringLiteral("found rep: %1 for %2").arg(replacement).arg(name);
+        return;
+    }
+    line.resize(0);
+    line.append(QStringLiteral("found rep: "));
+    line.append(replacement);
+    line.append(QStringLiteral(" for "));
+    line.append(name);
+}
+
 bool isNameCharacter(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
@@ -35,14 +52,18 @@ bool isNameCharacter(char16_t c)
 }
 
 // One name whose replacement encloses a piece of text, linked to the names whose
-// replacements enclose that replacement in turn.
+// replacements enclose that replacement in turn. The name is seen in the segment
+// that held its whole placeholder: that segment lies below the replacement and so
+// outlives every segment whose chain leads here. A placeholder read across segments
+// keeps its name in `spanned`.
 struct Enclosing
 {
-    QString name;
+    QStringView name;
     const Enclosing* outer;
+    QString spanned;
 };
 
-bool isEnclosedBy(const Enclosing* enclosing, const QString& name)
+bool isEnclosedBy(const Enclosing* enclosing, QStringView name)
 {
     for (; enclosing; enclosing = enclosing->outer) {
         if (enclosing->name == name)
@@ -157,7 +178,12 @@ private:
         }
         ++cursor.offset;
 
-        QString name;
+        const qsizetype top = qsizetype(m_stack.size()) - 1;
+        const qsizetype nameStart = cursor.offset;
+        // One buffer for every placeholder's name: the dictionaries and the log line
+        // only read it.
+        QString& name = m_name;
+        name.resize(0);
         for (;;) {
             if (!settle(cursor)) {
                 consumeTo(Cursor{-1, 0}, true);
@@ -189,11 +215,20 @@ private:
             return;
         }
         const QString replacement = ZEPTranslatorCache::localizeString(holder->get(name), m_translator, nullptr);
-        ZEPBase::logDebug(QStringLiteral("found rep: %1 for %2").arg(replacement).arg(name));
+        setFoundLine(m_line, replacement, name);
+        ZEPBase::logDebug(m_line);
         consumeTo(cursor, false);
         if (replacement.isEmpty())
             return;
-        m_enclosings.push_back(Enclosing{name, enclosing});
+        if (cursor.segment == top) {
+            // The whole placeholder lay in the top segment, which stays below the
+            // replacement: consumeTo() pops only the segments above the cursor's.
+            m_enclosings.push_back(Enclosing{QStringView(m_stack[size_t(top)].text).mid(nameStart, name.size()),
+                                             enclosing, QString()});
+        } else {
+            m_enclosings.push_back(Enclosing{QStringView(), enclosing, name});
+            m_enclosings.back().name = m_enclosings.back().spanned;
+        }
         m_stack.push_back(Segment{replacement, 0, &m_enclosings.back()});
     }
 
@@ -209,6 +244,8 @@ private:
     const QList<ZEPDictionaryBase*>& m_dictionaries;
     QTranslator* m_translator;
     QString m_output;
+    QString m_name;
+    QString m_line;
     std::vector<Segment> m_stack;
     // Stable addresses: segments point into it.
     std::deque<Enclosing> m_enclosings;

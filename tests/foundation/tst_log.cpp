@@ -13,6 +13,9 @@
 #include <ostream>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 struct LogCase
@@ -70,3 +73,25 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"errorCodeMin", [] { ZEPBase::logError(std::numeric_limits<qint32>::min(), u8("m%")); },
                 u8("Error -2147483648 m%")}),
     [](const ::testing::TestParamInfo<LogCase>& row) { return std::string(row.param.name); });
+
+// The process id in the prefix is the logging process's own, also in a child made by
+// fork() after the parent has logged.
+TEST(ZEPBaseLogFork, ChildLogsItsOwnProcessId)
+{
+    MessageCapture capture;
+    ZEPBase::logDebug(u8("parent"));
+    ASSERT_EQ(capture.raw().value(0).toStdString(), (logPrefix() + u8("parent")).toStdString());
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        capture.clear();
+        ZEPBase::logDebug(u8("child"));
+        const QString expected = QString::number(qint64(getpid())) + u8(":child");
+        _exit(capture.raw().value(0) == expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's log line did not carry its own process id";
+}

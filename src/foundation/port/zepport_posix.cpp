@@ -173,9 +173,29 @@ void closeMutex(MutexHandle mutex)
     delete m;
 }
 
+namespace {
+
+// getpid() is a system call, dear next to a log line, so the id is kept; a child
+// made by fork() clears it and asks again. 0 is never a process id of ours.
+std::atomic<uint32_t> s_processId{0};
+
+void forgetProcessId()
+{
+    s_processId.store(0, std::memory_order_relaxed);
+}
+
+} // namespace
+
 uint32_t currentProcessId()
 {
-    return uint32_t(getpid());
+    uint32_t id = s_processId.load(std::memory_order_relaxed);
+    if (id == 0) {
+        static const bool registered = pthread_atfork(nullptr, nullptr, forgetProcessId) == 0;
+        id = uint32_t(getpid());
+        if (registered)
+            s_processId.store(id, std::memory_order_relaxed);
+    }
+    return id;
 }
 
 } // namespace zepport
