@@ -18,6 +18,54 @@ bool isPath(const QString& key)
     return key.indexOf(QLatin1Char('.')) >= 0;
 }
 
+// Where the step that begins at `from` ends: the index of the next ".", or `size`.
+qsizetype stepEndAt(const QChar* chars, qsizetype from, qsizetype size)
+{
+    while (from < size && chars[from] != QLatin1Char('.'))
+        ++from;
+    return from;
+}
+
+// The steps of one key path as map keys over the path's own characters, so that a
+// path lookup allocates nothing. A step's key is valid until the next one is made and
+// is for lookups only: a copy would share the borrowed characters, so none is made.
+class StepKeys
+{
+public:
+    StepKeys()
+    {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+        // Qt 5's fromRawData() allocates a header for each string. The key's header lives
+        // here instead, marked static as QStringLiteral's are, so that it is never
+        // counted or freed; alloc 0 marks the characters as not the string's own.
+        m_header.ref.atomic.storeRelaxed(-1);
+        m_header.alloc = 0;
+        m_header.capacityReserved = 0;
+#endif
+    }
+    StepKeys(const StepKeys&) = delete;
+    StepKeys& operator=(const StepKeys&) = delete;
+
+    const QString& operator()(const QChar* chars, qsizetype size)
+    {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+        m_header.size = int(size);
+        m_header.offset = qptrdiff(quintptr(chars) - quintptr(&m_header));
+#else
+        m_key = QString::fromRawData(chars, size);
+#endif
+        return m_key;
+    }
+
+private:
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QStringData m_header {};
+    QString m_key { QStringDataPtr { &m_header } };
+#else
+    QString m_key;
+#endif
+};
+
 // The stored value for the key, writable. A const lookup finds it; only while the
 // map's data is shared with a snapshot (update, assignment) is the map detached, so
 // that a write through the pointer never reaches the snapshot.
@@ -147,34 +195,48 @@ ZEPValue* ZEPDictionary::_internalGetValue(const QString& key, bool inherit) con
 
 ZEPDictionary* ZEPDictionary::resolve(QString& key, ZEPValue** value, bool inherit) const
 {
+    qsizetype lastStep = 0;
+    ZEPDictionary* const target = walk(key, value, &lastStep, inherit);
+    if (target && lastStep > 0)
+        key = key.mid(lastStep);
+    return target;
+}
+
+ZEPDictionary* ZEPDictionary::walk(const QString& key, ZEPValue** value, qsizetype* lastStep, bool inherit) const
+{
     if (value)
         *value = nullptr;
-    qsizetype stepEnd = key.indexOf(QLatin1Char('.'));
-    if (stepEnd < 0) {
+    const QChar* const chars = key.constData();
+    const qsizetype size = key.size();
+    qsizetype stepEnd = stepEndAt(chars, 0, size);
+    if (stepEnd == size) {
         ZEPValue* found = _internalGetValue(key, inherit);
         if (!found)
             return nullptr;
         if (value)
             *value = found;
+        if (lastStep)
+            *lastStep = 0;
         return const_cast<ZEPDictionary*>(this);
     }
 
-    ZEPValue* found = _internalGetValue(key.left(stepEnd), inherit);
+    StepKeys steps;
+    ZEPValue* found = _internalGetValue(steps(chars, stepEnd), inherit);
     if (!found)
         return nullptr;
     const ZEPDictionary* current = this;
     qsizetype stepStart = 0;
-    while (found && found->type() == eDictionary && stepEnd >= 0) {
+    while (found && found->type() == eDictionary && stepEnd < size) {
         stepStart = stepEnd + 1;
-        stepEnd = key.indexOf(QLatin1Char('.'), stepStart);
+        stepEnd = stepEndAt(chars, stepStart, size);
         current = found->asDictionary();
         // Later steps always search the parent chain of the dictionary walked into.
-        found = current->_internalGetValue(stepEnd < 0 ? key.mid(stepStart) : key.mid(stepStart, stepEnd - stepStart),
-                                           true);
+        found = current->_internalGetValue(steps(chars + stepStart, stepEnd - stepStart), true);
     }
-    if (stepEnd >= 0)
+    if (stepEnd < size)
         return nullptr;
-    key = key.mid(stepStart);
+    if (lastStep)
+        *lastStep = stepStart;
     if (value)
         *value = found;
     return const_cast<ZEPDictionary*>(current);
@@ -191,9 +253,8 @@ const ZEPValue* ZEPDictionary::findForGetter(const QString& key, quint32 kinds) 
         if (!path) {
             found = entryOf(hare->m_entries, key);
         } else {
-            QString step = key;
             ZEPValue* walked = nullptr;
-            hare->resolve(step, &walked, false);
+            hare->walk(key, &walked, nullptr, false);
             found = walked;
         }
         if (found && (kinds & kindBit(found->type())))
@@ -242,9 +303,8 @@ QStringList ZEPDictionary::getStringList(const QString& key) const
 
 ZEPValue ZEPDictionary::getValue(const QString& key) const
 {
-    QString step = key;
     ZEPValue* found = nullptr;
-    resolve(step, &found, false);
+    walk(key, &found, nullptr, false);
     if (found)
         return *found;
     if (!m_parent)
@@ -296,9 +356,8 @@ bool ZEPDictionary::contains(const QString& key) const
 
 eValueType ZEPDictionary::typeOf(const QString& key) const
 {
-    QString step = key;
     ZEPValue* found = nullptr;
-    resolve(step, &found, false);
+    walk(key, &found, nullptr, false);
     return found ? found->type() : eEmpty;
 }
 
@@ -317,65 +376,57 @@ QStringList ZEPDictionary::values() const
     return result;
 }
 
-// Every set overload below: a path that walks into another dictionary is handed to
-// that dictionary with its last step; otherwise the value goes into this
+ZEPValue* ZEPDictionary::entryToSet(const QString& key, HandOver* handOver)
+{
+    if (!isPath(key))
+        return &m_entries[key];
+    qsizetype lastStep = 0;
+    ZEPDictionary* const target = walk(key, nullptr, &lastStep, true);
+    if (!target)
+        return &m_entries[key];
+    if (target != this && handOver) {
+        handOver->target = target;
+        handOver->step = key.mid(lastStep);
+        return nullptr;
+    }
+    // The last step has no "." left, so this is what the target's own set() would write.
+    return &target->m_entries[key.mid(lastStep)];
+}
+
+// Every set overload below: a path that walks into another dictionary is stored there
+// under its last step, as that dictionary's own set() stores it (the QString overload
+// calls that set() through the virtual slot); otherwise the value goes into this
 // dictionary's own entries, under the last step or, when the walk fails, under the
-// whole key. The slot's own set() makes the new payload before it drops the old, so
-// an argument that the old value keeps alive stays valid.
+// whole key. The slot's own set() makes the new payload before it drops the old, so an
+// argument that the old value keeps alive stays valid.
 
 void ZEPDictionary::set(const QString& key)
 {
-    QString step = key;
-    if (isPath(step)) {
-        ZEPDictionary* target = resolve(step, nullptr, true);
-        if (target && target != this)
-            return target->set(step);
-    }
-    m_entries[step].set();
+    entryToSet(key)->set();
 }
 
 void ZEPDictionary::set(const QString& key, bool value)
 {
-    QString step = key;
-    if (isPath(step)) {
-        ZEPDictionary* target = resolve(step, nullptr, true);
-        if (target && target != this)
-            return target->set(step, value);
-    }
-    m_entries[step].set(value);
+    entryToSet(key)->set(value);
 }
 
 void ZEPDictionary::set(const QString& key, qint32 value)
 {
-    QString step = key;
-    if (isPath(step)) {
-        ZEPDictionary* target = resolve(step, nullptr, true);
-        if (target && target != this)
-            return target->set(step, value);
-    }
-    m_entries[step].set(value);
+    entryToSet(key)->set(value);
 }
 
 void ZEPDictionary::set(const QString& key, const double& value)
 {
-    QString step = key;
-    if (isPath(step)) {
-        ZEPDictionary* target = resolve(step, nullptr, true);
-        if (target && target != this)
-            return target->set(step, value);
-    }
-    m_entries[step].set(value);
+    entryToSet(key)->set(value);
 }
 
 void ZEPDictionary::set(const QString& key, const QString& value)
 {
-    QString step = key;
-    if (isPath(step)) {
-        ZEPDictionary* target = resolve(step, nullptr, true);
-        if (target && target != this)
-            return target->set(step, value);
-    }
-    m_entries[step].set(value);
+    // Handed on through the virtual slot, so that an override in the target runs.
+    HandOver handOver;
+    if (ZEPValue* entry = entryToSet(key, &handOver))
+        return entry->set(value);
+    handOver.target->set(handOver.step, value);
 }
 
 void ZEPDictionary::set(const QString& key, const char* value)
@@ -385,47 +436,23 @@ void ZEPDictionary::set(const QString& key, const char* value)
 
 void ZEPDictionary::set(const QString& key, const QStringList& value)
 {
-    QString step = key;
-    if (isPath(step)) {
-        ZEPDictionary* target = resolve(step, nullptr, true);
-        if (target && target != this)
-            return target->set(step, value);
-    }
-    m_entries[step].set(value);
+    entryToSet(key)->set(value);
 }
 
 void ZEPDictionary::set(const QString& key, QObject* value)
 {
-    QString step = key;
-    if (isPath(step)) {
-        ZEPDictionary* target = resolve(step, nullptr, true);
-        if (target && target != this)
-            return target->set(step, value);
-    }
-    m_entries[step].set(value);
+    entryToSet(key)->set(value);
 }
 
 void ZEPDictionary::set(const QString& key, void* value)
 {
-    QString step = key;
-    if (isPath(step)) {
-        ZEPDictionary* target = resolve(step, nullptr, true);
-        if (target && target != this)
-            return target->set(step, value);
-    }
-    m_entries[step].set(value);
+    entryToSet(key)->set(value);
 }
 
 void ZEPDictionary::set(const QString& key, ZEPDictionary* value)
 {
-    QString step = key;
-    if (isPath(step)) {
-        ZEPDictionary* target = resolve(step, nullptr, true);
-        if (target && target != this)
-            return target->set(step, value);
-    }
     // A null pointer leaves an eNull value.
-    m_entries[step].set(value);
+    entryToSet(key)->set(value);
 }
 
 void ZEPDictionary::set(const QString& key, const ZEPDictionary& value)
@@ -437,13 +464,7 @@ void ZEPDictionary::set(const QString& key, const ZEPDictionary& value)
 
 void ZEPDictionary::set(const QString& key, const ZEPValue& value)
 {
-    QString step = key;
-    if (isPath(step)) {
-        ZEPDictionary* target = resolve(step, nullptr, true);
-        if (target && target != this)
-            return target->set(step, value);
-    }
-    m_entries[step] = value;
+    *entryToSet(key) = value;
 }
 
 void ZEPDictionary::remove(const QString& key)
