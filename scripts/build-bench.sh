@@ -18,17 +18,9 @@ REPETITIONS=${BENCH_REPETITIONS:-5}
 MIN_TIME=${BENCH_MIN_TIME:-0.05}
 MEMORY_RUNS=${BENCH_MEMORY_RUNS:-3}
 
-missing=()
-for p in libbenchmark-dev libboost-dev python3; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "== installing: ${missing[*]}"
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# shellcheck source=scripts/packages.sh
+source "$ROOT/scripts/packages.sh"
+need_packages libbenchmark-dev libboost-dev python3
 
 # Release at -O2 (CMake's Release default is -O3): the level the figures are quoted for.
 cmake -S "$ROOT" -B "$DIR" -DZEPBASE_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \

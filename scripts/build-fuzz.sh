@@ -15,18 +15,11 @@ SECONDS_PER_TARGET=${1:-60}
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 
-as_root() {
-    if [ "$(id -u)" -ne 0 ]; then sudo "$@"; else "$@"; fi
-}
-
-apt_install() {
-    echo "== installing: $*"
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
-}
+# shellcheck source=scripts/packages.sh
+source "$ROOT/scripts/packages.sh"
 
 # clang and its libFuzzer runtime (Debian ships the runtime in libclang-rt-<major>-dev).
-command -v clang++ >/dev/null 2>&1 || apt_install clang
+command -v clang++ >/dev/null 2>&1 || install_packages clang
 fuzzer_runtime() {
     local dir
     dir=$(clang++ -print-resource-dir 2>/dev/null)/lib/linux
@@ -34,7 +27,7 @@ fuzzer_runtime() {
 }
 if ! fuzzer_runtime; then
     major=$(clang++ -dumpversion | cut -d. -f1)
-    apt_install "libclang-rt-${major}-dev"
+    install_packages "libclang-rt-${major}-dev"
 fi
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPBASE_WERROR=ON \

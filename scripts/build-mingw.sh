@@ -13,18 +13,11 @@ ROOT=$(pwd)
 BUILD=${MINGW_BUILD_DIR:-build-mingw}
 WINE_TIMEOUT=${WINE_TIMEOUT:-600}
 
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-
-apt_install() {
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-        $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
-}
+# shellcheck source=scripts/packages.sh
+source "$ROOT/scripts/packages.sh"
 
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-    echo "== installing: g++-mingw-w64-x86-64"
-    apt_install g++-mingw-w64-x86-64
+    install_packages g++-mingw-w64-x86-64
 fi
 
 echo "== mingw: configure and build ($BUILD)"
@@ -41,9 +34,8 @@ wine_unavailable() {
     exit 0
 }
 
-if ! installed wine64 || ! installed wine; then
-    echo "== installing: wine64 wine"
-    apt_install wine64 wine || wine_unavailable "wine64 could not be installed"
+if ! package_installed wine64 || ! package_installed wine; then
+    install_packages wine64 wine || wine_unavailable "wine64 could not be installed"
 fi
 WINE=$(command -v wine || command -v wine64 || echo /usr/lib/wine/wine64)
 WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)

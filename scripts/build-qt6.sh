@@ -12,17 +12,9 @@ JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # qt6-base-dev for Core, qt6-l10n-tools for lrelease; Qt 6's CMake files expect the
 # GL development files that qt6-base-dev depends on.
-missing=()
-for p in qt6-base-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "== installing: ${missing[*]}"
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# shellcheck source=scripts/packages.sh
+source "$ROOT/scripts/packages.sh"
+need_packages qt6-base-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
 
 echo "== qt6: configure and build ($BUILD)"
 cmake -S "$ROOT" -B "$BUILD" -DZEPBASE_QT_MAJOR=6 -DZEPBASE_WERROR=ON

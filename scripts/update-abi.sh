@@ -38,11 +38,9 @@ mkdir -p "$BUILD"
 BUILD=$(cd "$BUILD" && pwd)
 
 if ! command -v abidw >/dev/null || ! command -v abidiff >/dev/null; then
-    echo "== installing: abigail-tools"
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends abigail-tools
+    # shellcheck source=scripts/packages.sh
+    source "$ROOT/scripts/packages.sh"
+    install_packages abigail-tools
 fi
 
 # Source and build paths are mapped out of the debug information so that the
