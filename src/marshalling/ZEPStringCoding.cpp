@@ -32,13 +32,17 @@ struct CodingTables
     // with a single 8-byte write; only the first `width` units count.
     char16_t output[256][4];
     uint8_t width[256];
-    // The value of a hex digit of either case, or -1.
-    int8_t hexValue[256];
+    // A hex digit of either case in the high and in the low position of a byte, for
+    // the ASCII units: the sum of the two entries is the byte, and negative when
+    // either unit is not a digit.
+    int16_t hexHigh[128];
+    int16_t hexLow[128];
 
     constexpr CodingTables()
         : output()
         , width()
-        , hexValue()
+        , hexHigh()
+        , hexLow()
     {
         const char digits[] = "0123456789abcdef";
         for (int b = 0; b < 256; ++b) {
@@ -53,10 +57,14 @@ struct CodingTables
                 output[b][2] = char16_t(digits[b & 15]);
                 width[b] = 3;
             }
-            hexValue[b] = b >= '0' && b <= '9' ? int8_t(b - '0')
-                : b >= 'a' && b <= 'f'         ? int8_t(b - 'a' + 10)
-                : b >= 'A' && b <= 'F'         ? int8_t(b - 'A' + 10)
-                                               : int8_t(-1);
+            if (b < 128) {
+                const int digit = b >= '0' && b <= '9' ? b - '0'
+                    : b >= 'a' && b <= 'f'             ? b - 'a' + 10
+                    : b >= 'A' && b <= 'F'             ? b - 'A' + 10
+                                                       : -1;
+                hexHigh[b] = int16_t(digit < 0 ? -0x1000 : digit << 4);
+                hexLow[b] = int16_t(digit < 0 ? -0x1000 : digit);
+            }
         }
     }
 };
@@ -108,6 +116,21 @@ inline __m128i literalUnits(__m128i units)
     return _mm_andnot_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('!')), inRange(units, 1, 0x7F));
 }
 #endif
+
+// The index of the lowest set bit of `bits`, which is not 0.
+inline unsigned lowestBit(unsigned bits)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return unsigned(__builtin_ctz(bits));
+#else
+    unsigned n = 0;
+    while (!(bits & 1u)) {
+        bits >>= 1;
+        ++n;
+    }
+    return n;
+#endif
+}
 
 // ---- encoding --------------------------------------------------------------
 
@@ -254,14 +277,169 @@ int parseEscape(const Unit* digits, const Unit* end, qsizetype& count, QString& 
     return ok ? (value & 0xFF) : -1;
 }
 
-// The byte of a "!" and two hex digits at `p`, or -1.
+// The byte that two hex digits stand for, or a negative number.
+inline int hexPair(unsigned high, unsigned low)
+{
+    if ((high | low) >= 0x80)
+        return -1;
+    return tables.hexHigh[high] + tables.hexLow[low];
+}
+
+// The byte of a "!" and two hex digits at `p`, or a negative number.
 inline int hexEscape(const char16_t* p, const char16_t* end)
 {
-    if (end - p < 3 || p[0] != u'!' || (p[1] | p[2]) >= 0x80)
+    if (end - p < 3 || p[0] != u'!')
         return -1;
-    const int high = tables.hexValue[p[1]];
-    const int low = tables.hexValue[p[2]];
-    return (high | low) < 0 ? -1 : (high << 4 | low);
+    return hexPair(p[1], p[2]);
+}
+
+inline bool isContinuation(int byte)
+{
+    return (unsigned(byte) & ~0x3Fu) == 0x80;
+}
+
+// Which of the 16 units at `p` are literal (see literalUnits), one bit per unit.
+inline unsigned literalMask(const char16_t* p)
+{
+#if ZEPBASE_CODING_SSE2
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(literalUnits(first), literalUnits(second))));
+#else
+    unsigned mask = 0;
+    for (unsigned i = 0; i < 16; ++i)
+        mask |= unsigned(p[i] != u'!' && unsigned(p[i]) - 1 < 0x7F) << i;
+    return mask;
+#endif
+}
+
+// A character of two to four bytes whose bytes are escapes at `p`, `lead` being the
+// first of them (at least 0xC2), written as one or two units. Only the well-formed
+// forms: false for anything else, which the careful reading takes. Needs 12 units at
+// `p`.
+inline bool commonCharacter(const char16_t*& p, char16_t*& o, int lead)
+{
+    if (lead <= 0xDF) {
+        if (p[3] != u'!')
+            return false;
+        const int next = hexPair(p[4], p[5]);
+        if (!isContinuation(next))
+            return false;
+        *o++ = char16_t((lead & 0x1F) << 6 | (next & 0x3F));
+        p += 6;
+        return true;
+    }
+    if (p[3] != u'!' || p[6] != u'!')
+        return false;
+    const int second = hexPair(p[4], p[5]);
+    const int third = hexPair(p[7], p[8]);
+    if (!isContinuation(second) || !isContinuation(third))
+        return false;
+    if (lead <= 0xEF) {
+        const unsigned code = unsigned(lead & 0x0F) << 12 | unsigned(second & 0x3F) << 6 | unsigned(third & 0x3F);
+        // Overlong forms and surrogates are for Qt's decoder.
+        if (code < 0x800 || code - 0xD800 < 0x800)
+            return false;
+        *o++ = char16_t(code);
+        p += 9;
+        return true;
+    }
+    if (lead > 0xF4 || p[9] != u'!')
+        return false;
+    const int fourth = hexPair(p[10], p[11]);
+    if (!isContinuation(fourth))
+        return false;
+    const unsigned code = unsigned(lead & 0x07) << 18 | unsigned(second & 0x3F) << 12 | unsigned(third & 0x3F) << 6
+        | unsigned(fourth & 0x3F);
+    // Overlong forms and code points past U+10FFFF.
+    if (code < 0x10000 || code > 0x10FFFF)
+        return false;
+    *o++ = char16_t(0xD800 + ((code - 0x10000) >> 10));
+    *o++ = char16_t(0xDC00 + (code & 0x3FF));
+    p += 12;
+    return true;
+}
+
+// Decodes from `p` on while the text holds only what nearly all encoded text is made
+// of: literal ASCII, escapes of ASCII bytes other than zero, and well-formed
+// characters of two to four bytes. Stops at anything else, and 32 units before the
+// end, so that no read in here needs a bound check; the careful reading goes on from
+// there. The output never runs ahead of the input, so it has room for what is copied
+// here too.
+//
+// The text is taken 16 units at a time: where the units that are not literal stand is
+// known for the whole window at once, so finding the next one does not wait for the
+// previous load.
+inline void decodeCommon(const char16_t*& from, const char16_t* end, char16_t*& to)
+{
+    const char16_t* p = from;
+    char16_t* o = to;
+    while (end - p >= 32) {
+        const unsigned literal = literalMask(p);
+        if (literal == 0xFFFFu) {
+            std::memcpy(o, p, 16 * sizeof(char16_t));
+            p += 16;
+            o += 16;
+            continue;
+        }
+        // Each step copies the literal run before the next unit that is not literal
+        // (16 units whatever its length: the window has them) and, when that unit is a
+        // "!", decodes the escape.
+        const unsigned stops = (~literal & 0xFFFFu) | 0x10000u;
+        unsigned position = 0;
+        int byte = -1;
+        for (;;) {
+            const unsigned next = position + lowestBit(stops >> position);
+            std::memcpy(o, p + position, 16 * sizeof(char16_t));
+            o += next - position;
+            position = next;
+            if (position == 16 || p[position] != u'!')
+                break;
+            byte = hexPair(p[position + 1], p[position + 2]);
+            if (byte <= 0 || byte >= 0x80)
+                break;
+            *o++ = char16_t(byte);
+            position += 3;
+            if (position >= 16)
+                break;
+        }
+        p += position;
+        if (position >= 16)
+            continue;
+        if (*p != u'!' || byte < 0xC2)
+            break;
+        // Non-ASCII characters, as long as they follow one another.
+        bool common = true;
+        while ((common = commonCharacter(p, o, byte))) {
+            if (end - p < 32 || *p != u'!')
+                break;
+            byte = hexPair(p[1], p[2]);
+            if (byte < 0xC2)
+                break;
+        }
+        if (!common)
+            break;
+    }
+    from = p;
+    to = o;
+}
+
+// The last units of a text, fewer than decodeCommon needs, decoded the same way from a
+// copy padded with zeros: a zero unit is neither literal nor a digit, so nothing past
+// the end of the text is taken.
+inline void decodeTail(const char16_t*& from, const char16_t* end, char16_t*& to)
+{
+    constexpr qsizetype room = 64;
+    char16_t in[room] = {};
+    char16_t out[room];
+    const qsizetype length = end - from;
+    std::memcpy(in, from, std::size_t(length) * sizeof(char16_t));
+    const char16_t* p = in;
+    char16_t* o = out;
+    decodeCommon(p, in + room, o);
+    std::memcpy(to, out, std::size_t(o - out) * sizeof(char16_t));
+    to += o - out;
+    from += p - in;
 }
 
 // An escape whose text is not two hex digits, read by Qt's rules. The escape text
@@ -309,6 +487,13 @@ Decoded decodeDirect(QStringView encoded)
     const char16_t* const end = p + encoded.size();
 
     while (p < end) {
+        decodeCommon(p, end, o);
+        if (end - p < 32)
+            decodeTail(p, end, o);
+        if (p == end)
+            break;
+        // One literal run, escape or character at a time from here on, up to the
+        // next stretch of common text.
         const unsigned u = *p;
         if (u != u'!') {
             if (u - 1 >= 0x7F) {
@@ -458,6 +643,53 @@ QString ZEPStringCoding::decode(QStringView encoded)
                               .arg(decoded.escapeText));
     }
     return decoded.text;
+}
+
+qsizetype ZEPStringCoding::decodeAscii(QStringView encoded, char* out, qsizetype capacity)
+{
+    const char16_t* p = encoded.utf16();
+    const char16_t* const end = p + encoded.size();
+    qsizetype length = 0;
+    while (p < end) {
+        unsigned unit = *p;
+        if (unit == u'!') {
+            const int byte = hexEscape(p, end);
+            if (byte <= 0 || byte >= 0x80)
+                return -1;
+            unit = unsigned(byte);
+            p += 3;
+        } else {
+            if (unit - 1 >= 0x7F)
+                return -1;
+            ++p;
+        }
+        if (length == capacity)
+            return -1;
+        out[length++] = char(unit);
+    }
+    return length;
+}
+
+const char16_t* ZEPStringCoding::findAny(const char16_t* from, const char16_t* end, char16_t first, char16_t second,
+                                         char16_t third)
+{
+    const char16_t* p = from;
+#if ZEPBASE_CODING_SSE2
+    const __m128i firstUnits = _mm_set1_epi16(short(first));
+    const __m128i secondUnits = _mm_set1_epi16(short(second));
+    const __m128i thirdUnits = _mm_set1_epi16(short(third));
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned found = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, firstUnits), _mm_cmpeq_epi16(units, secondUnits)),
+                         _mm_cmpeq_epi16(units, thirdUnits))));
+        if (found)
+            return p + lowestBit(found) / 2;
+    }
+#endif
+    while (p < end && *p != first && *p != second && *p != third)
+        ++p;
+    return p;
 }
 
 QString marshalString(const QString& text)

@@ -17,6 +17,15 @@ void appendEncoded(QString& out, QStringView text);
 // unmarshalString (the logged argument is `encoded`).
 QString decode(QStringView encoded);
 
+// For short texts that decode to ASCII: decodes `encoded` into `out` and returns the
+// length, or -1 when the text holds anything but literal ASCII and escapes of ASCII
+// bytes other than zero, or more than `capacity` characters. When it is not -1,
+// decode() gives the same characters and reports nothing.
+qsizetype decodeAscii(QStringView encoded, char* out, qsizetype capacity);
+
+// The first unit from `from` on that is `first`, `second` or `third`, or `end`.
+const char16_t* findAny(const char16_t* from, const char16_t* end, char16_t first, char16_t second, char16_t third);
+
 } // namespace ZEPStringCoding
 
 #endif // ZEPBASE_ZEPSTRINGCODING_P_H

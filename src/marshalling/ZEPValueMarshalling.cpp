@@ -5,9 +5,16 @@
 #include <zepbase/ZEPValue.h>
 
 #include "ZEPMarshalFormat_p.h"
+#include "ZEPStringCoding_p.h"
 
 #include <QtCore/QLatin1Char>
 #include <QtCore/QLatin1String>
+#include <QtCore/QStringView>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -48,10 +55,43 @@ private:
     MarshalFrame m_frame;
 };
 
+// ---- writing -----------------------------------------------------------------
+
+// What QString::number gives for the value. Its characters are all plain, so the
+// encoded form is the same text. Kept out of appendValueText, whose frame is on the
+// stack once for every level of nesting being written.
+Q_NEVER_INLINE void appendDecimal(QString& out, qint32 value)
+{
+    char16_t digits[11];
+    char16_t* const end = digits + 11;
+    char16_t* first = end;
+    quint32 magnitude = value < 0 ? 0u - quint32(value) : quint32(value);
+    do {
+        *--first = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0)
+        *--first = u'-';
+    out.append(reinterpret_cast<const QChar*>(first), int(end - first));
+}
+
 void appendValueText(QString& out, const ZEPValue& value)
 {
-    out += zepformat::tagFor(value.type());
-    out += marshalString(value.asString());
+    const eValueType type = value.type();
+    out += zepformat::tagFor(type);
+    // The string form encoded, written straight into `out`. The string forms of bools
+    // and longs are made of plain characters only, so they are written as they stand.
+    switch (type) {
+    case eBool:
+        out += QLatin1String(value.asBool() ? zepformat::kTrueText : zepformat::kFalseText);
+        break;
+    case eLong:
+        appendDecimal(out, value.asLong());
+        break;
+    default:
+        ZEPStringCoding::appendEncoded(out, value.asString());
+        break;
+    }
 }
 
 void appendItemText(QString& out, const QString& key, const ZEPValue& value)
@@ -61,6 +101,340 @@ void appendItemText(QString& out, const QString& key, const ZEPValue& value)
     out += key;
     out += QLatin1Char(zepformat::kKeyValueSeparator);
     appendValueText(out, value);
+}
+
+// A text built by appending keeps no more than a quarter of its length unused.
+void trim(QString& text)
+{
+    if (text.capacity() - text.size() > text.size() / 4 + 32)
+        text.squeeze();
+}
+
+// ---- reading -----------------------------------------------------------------
+
+bool hasDot(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('.'))
+            return true;
+    }
+    return false;
+}
+
+bool hasEscape(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('!'))
+            return true;
+    }
+    return false;
+}
+
+// The number that a body of plain characters stands for when it is written the way
+// QString::number writes a 32-bit number of at most nine digits, which QString::toInt
+// reads back unchanged. False for every other body.
+bool readCanonicalDecimal(QStringView body, qint32& number)
+{
+    const char16_t* p = body.utf16();
+    const char16_t* const end = p + body.size();
+    const bool negative = p < end && *p == u'-';
+    if (negative)
+        ++p;
+    const qsizetype digits = end - p;
+    if (digits < 1 || digits > 9 || (*p == u'0' && (digits > 1 || negative)))
+        return false;
+    qint32 magnitude = 0;
+    for (; p < end; ++p) {
+        const unsigned digit = unsigned(*p) - u'0';
+        if (digit > 9)
+            return false;
+        magnitude = magnitude * 10 + qint32(digit);
+    }
+    number = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// The number that a body stands for when it decodes to decimal notation of the shape
+// that QString::number writes ("-1.5", "2e+08", "1.23457e-05") and the number is
+// normal. QString::toDouble rounds such a text correctly, as std::from_chars does, so
+// both give the same number. False for everything else, which Qt then reads.
+bool readPlainDouble(QStringView body, double& number)
+{
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    char text[32];
+    const qsizetype length = ZEPStringCoding::decodeAscii(body, text, sizeof text);
+    if (length <= 0)
+        return false;
+    const char* p = text;
+    const char* const end = text + length;
+    const auto digits = [&p, end] {
+        const char* const first = p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        return p - first;
+    };
+    if (*p == '-')
+        ++p;
+    if (digits() == 0)
+        return false;
+    if (p < end && *p == '.') {
+        ++p;
+        if (digits() == 0)
+            return false;
+    }
+    if (p < end && *p == 'e') {
+        ++p;
+        if (p == end || (*p != '+' && *p != '-'))
+            return false;
+        ++p;
+        const auto exponentDigits = digits();
+        if (exponentDigits == 0 || exponentDigits > 3)
+            return false;
+    }
+    if (p != end)
+        return false;
+    const std::from_chars_result read = std::from_chars(text, end, number);
+    return read.ec == std::errc() && read.ptr == end && std::isnormal(number);
+#else
+    Q_UNUSED(body);
+    Q_UNUSED(number);
+    return false;
+#endif
+}
+
+// A value text read as far as the kinds that need no access to a value's inside:
+// everything but the string list, which ZEPValue::unmarshal reads itself. The order
+// of the messages (a bad escape in the body, then an unknown tag) is that of
+// decoding the whole body first.
+struct ParsedValue
+{
+    eValueType type = eNull;
+    bool isList = false; // tag "j": not read here
+    bool flag = false;
+    qint32 number = 0;
+    double real = 0.0;
+    QString text;
+    ZEPDictionary* dictionary = nullptr; // holds the one reference
+};
+
+ParsedValue parseValue(QStringView text)
+{
+    ParsedValue parsed;
+    if (text.isEmpty())
+        return parsed;
+    const char16_t tag = text.utf16()[0];
+    const QStringView body = text.mid(1);
+
+    // Bodies that read the same without decoding, and tags that use no body: a body
+    // without "!" decodes without a message, so skipping its decoding changes nothing.
+    switch (tag) {
+    case zepformat::kTagLong:
+        if (readCanonicalDecimal(body, parsed.number)) {
+            parsed.type = eLong;
+            return parsed;
+        }
+        break;
+    case zepformat::kTagBool:
+        if (body == QLatin1String(zepformat::kTrueText) || body == QLatin1String(zepformat::kFalseText)) {
+            parsed.type = eBool;
+            parsed.flag = body.size() == 4;
+            return parsed;
+        }
+        break;
+    case zepformat::kTagDouble:
+        if (readPlainDouble(body, parsed.real)) {
+            parsed.type = eDouble;
+            return parsed;
+        }
+        break;
+    case zepformat::kTagStringList:
+        parsed.isList = true;
+        return parsed;
+    case zepformat::kTagString:
+    case zepformat::kTagDictionary:
+        break;
+    default:
+        // Read for its messages only.
+        if (hasEscape(body))
+            ZEPStringCoding::decode(body);
+        break;
+    }
+
+    switch (tag) {
+    case zepformat::kTagNull:
+        // Written for eNull and eEmpty values; both read back as the kind they were.
+        return parsed;
+    case zepformat::kTagEmpty:
+        parsed.type = eEmpty;
+        return parsed;
+    case zepformat::kTagBool:
+        parsed.type = eBool;
+        parsed.flag = ZEPStringCoding::decode(body) == QLatin1String(zepformat::kTrueText);
+        return parsed;
+    case zepformat::kTagLong: {
+        bool ok = false;
+        const qint32 number = ZEPStringCoding::decode(body).toInt(&ok, 10);
+        parsed.type = eLong;
+        parsed.number = ok ? number : qint32(0);
+        return parsed;
+    }
+    case zepformat::kTagDouble: {
+        bool ok = false;
+        const double number = ZEPStringCoding::decode(body).toDouble(&ok);
+        parsed.type = eDouble;
+        parsed.real = ok ? number : 0.0;
+        return parsed;
+    }
+    case zepformat::kTagString:
+        parsed.type = eString;
+        parsed.text = ZEPStringCoding::decode(body);
+        return parsed;
+    case zepformat::kTagDictionary:
+        parsed.type = eDictionary;
+        parsed.dictionary = ZEPDictionary::unmarshal(ZEPStringCoding::decode(body));
+        return parsed;
+    default:
+        break;
+    }
+    ZEPBase::logError(QStringLiteral("could not unmarshal data value %1").arg(text.toString()));
+    return parsed;
+}
+
+// Puts what `parsed` holds into `slot`, replacing what it held; gives up the
+// reference that `parsed` holds.
+void store(ZEPValue& slot, ParsedValue& parsed)
+{
+    switch (parsed.type) {
+    case eEmpty:
+        slot.set();
+        break;
+    case eBool:
+        slot.set(parsed.flag);
+        break;
+    case eLong:
+        slot.set(parsed.number);
+        break;
+    case eDouble:
+        slot.set(parsed.real);
+        break;
+    case eString:
+        slot.set(parsed.text);
+        break;
+    case eDictionary:
+        slot.set(parsed.dictionary);
+        parsed.dictionary->release();
+        parsed.dictionary = nullptr;
+        break;
+    default:
+        slot.clear();
+        break;
+    }
+}
+
+// An item of a dictionary text, split at its first "=" and at a second one, which
+// only an item that ends in it may hold.
+struct ItemShape
+{
+    const char16_t* begin;
+    const char16_t* end;
+    const char16_t* firstSeparator = nullptr;  // null when there is none
+    const char16_t* secondSeparator = nullptr; // null when there is none
+    bool keyHasDot = false;                    // a "." before the first "="
+};
+
+// The item from `begin` on: up to the next "," when `commaEnds`, otherwise up to `end`.
+ItemShape shapeItem(const char16_t* begin, const char16_t* end, bool commaEnds)
+{
+    ItemShape item { begin, end };
+    // Without an item separator, "=" stands in for it: it is looked for anyway.
+    const char16_t stop = commaEnds ? char16_t(zepformat::kItemSeparator) : u'=';
+    const char16_t* p = begin;
+    for (;;) {
+        // Up to the first "=" a "." is looked for as well.
+        p = item.firstSeparator ? ZEPStringCoding::findAny(p, end, stop, u'=', u'=')
+                                : ZEPStringCoding::findAny(p, end, stop, u'=', u'.');
+        if (p == end)
+            break;
+        if (*p == u'.') {
+            item.keyHasDot = true;
+        } else if (*p == u'=') {
+            if (!item.firstSeparator)
+                item.firstSeparator = p;
+            else if (!item.secondSeparator)
+                item.secondSeparator = p;
+        } else {
+            break;
+        }
+        ++p;
+    }
+    item.end = p;
+    return item;
+}
+
+// The ways an item is stored, each in a function of its own so that storeItem's
+// frame stays small: it is on the stack once for every level of nesting being read.
+// Each reads the value before it touches the entry.
+
+// Under a key path: set() decides where it goes.
+Q_NEVER_INLINE void storePathItem(ZEPDictionary& dictionary, const QString& key, QStringView valueText)
+{
+    dictionary.set(key, ZEPValue::unmarshal(valueText.toString()));
+}
+
+// A string list under a single step. Only ZEPValue::unmarshal can make such a value,
+// and it takes a QString: the value text goes into `scratch`, which keeps its room
+// from one item to the next.
+Q_NEVER_INLINE void storeListItem(QMap<QString, ZEPValue>& entries, const QString& key, QStringView valueText,
+                                  QString& scratch)
+{
+    scratch.resize(int(valueText.size()));
+    std::copy(valueText.utf16(), valueText.utf16() + valueText.size(), reinterpret_cast<char16_t*>(scratch.data()));
+    const ZEPValue list = ZEPValue::unmarshal(scratch);
+    *entries.insert(entries.constEnd(), key, ZEPValue()) = list;
+}
+
+// A nested dictionary under a single step: read as parseValue() reads it, with a
+// frame that holds no more than the decoded text on the way down.
+Q_NEVER_INLINE void storeDictionaryItem(QMap<QString, ZEPValue>& entries, const QString& key, QStringView valueText)
+{
+    ZEPDictionary* const nested = ZEPDictionary::unmarshal(ZEPStringCoding::decode(valueText.mid(1)));
+    entries.insert(entries.constEnd(), key, ZEPValue())->set(nested);
+    nested->release();
+}
+
+// Any other value under a single step.
+Q_NEVER_INLINE void storeValueItem(QMap<QString, ZEPValue>& entries, const QString& key, QStringView valueText)
+{
+    ParsedValue parsed = parseValue(valueText);
+    store(*entries.insert(entries.constEnd(), key, ZEPValue()), parsed);
+}
+
+// Stores one item into `dictionary`, whose own entries are `entries`, as set() would
+// store it; false when the item does not split into a key and a value text. The item
+// must split at "=" into exactly two parts, where a "=" at the very end starts no
+// further part: "k=v" and "k=v=" give k and v, "k=" gives only k, and "k==" gives k
+// and an empty value text. A single step is the own entry under the key.
+bool storeItem(ZEPDictionary& dictionary, QMap<QString, ZEPValue>& entries, const ItemShape& item, QString& scratch)
+{
+    if (!item.firstSeparator)
+        return false;
+    const char16_t* const valueStart = item.firstSeparator + 1;
+    if (valueStart >= item.end)
+        return false;
+    if (item.secondSeparator && item.secondSeparator != item.end - 1)
+        return false;
+    const char16_t* const valueEnd = item.secondSeparator ? item.secondSeparator : item.end;
+    const QStringView valueText(valueStart, valueEnd - valueStart);
+    const QString key = QStringView(item.begin, item.firstSeparator - item.begin).toString();
+    if (item.keyHasDot)
+        storePathItem(dictionary, key, valueText);
+    else if (*valueStart == zepformat::kTagStringList)
+        storeListItem(entries, key, valueText, scratch);
+    else if (*valueStart == zepformat::kTagDictionary)
+        storeDictionaryItem(entries, key, valueText);
+    else
+        storeValueItem(entries, key, valueText);
+    return true;
 }
 
 } // namespace
@@ -74,51 +448,16 @@ QString ZEPValue::marshal()
 
 ZEPValue ZEPValue::unmarshal(const QString& text)
 {
+    ParsedValue parsed = parseValue(text);
     ZEPValue result;
-    if (text.isEmpty())
-        return result;
-    const QString body = unmarshalString(text.mid(1));
-    const ushort tag = text.at(0).unicode();
-    switch (tag) {
-    case zepformat::kTagNull:
-        // Written for eNull and eEmpty values; both read back as the kind they were.
-        return result;
-    case zepformat::kTagEmpty:
-        result.set();
-        return result;
-    case zepformat::kTagBool:
-        result.set(body == QLatin1String(zepformat::kTrueText));
-        return result;
-    case zepformat::kTagLong: {
-        bool ok = false;
-        const qint32 number = body.toInt(&ok, 10);
-        result.set(ok ? number : qint32(0));
-        return result;
-    }
-    case zepformat::kTagDouble: {
-        bool ok = false;
-        const double number = body.toDouble(&ok);
-        result.set(ok ? number : 0.0);
-        return result;
-    }
-    case zepformat::kTagString:
-        result.set(body);
-        return result;
-    case zepformat::kTagDictionary: {
-        ZEPDictionary* dictionary = ZEPDictionary::unmarshal(body);
-        result.set(dictionary);
-        dictionary->release();
-        return result;
-    }
-    case zepformat::kTagStringList:
+    if (parsed.isList) {
         // Held as it stands; it is read as a list only when converted.
+        QString* body = new QString(ZEPStringCoding::decode(QStringView(text).mid(1)));
         result.m_type = eStringList;
-        result.m_payload.s = new QString(body);
+        result.m_payload.s = body;
         return result;
-    default:
-        break;
     }
-    ZEPBase::logError(QStringLiteral("could not unmarshal data value %1").arg(text));
+    store(result, parsed);
     return result;
 }
 
@@ -143,10 +482,32 @@ QString ZEPDictionary::marshal() const
     if (Marshalling::isMarshalling(this))
         return QString();
     const Marshalling marshalling(this);
-    const QStringList ownKeys = keys();
     QString text;
-    text.reserve(int(ownKeys.size()) * 16);
     bool first = true;
+    // keys() is virtual: only this class's own keys() is known to list exactly the
+    // map's keys, in its order, so that the map can be walked instead. The map is not
+    // changed while it is walked: nothing below writes to it, and a lookup detaches
+    // only a map whose data is shared, which this one's is not.
+    if (typeid(*this) == typeid(ZEPDictionary) && m_entries.isDetached()) {
+        text.reserve(int(m_entries.size()) * 16);
+        for (auto it = m_entries.cbegin(), end = m_entries.cend(); it != end; ++it) {
+            if (!first)
+                text += QLatin1Char(zepformat::kItemSeparator);
+            first = false;
+            // An own single-step key is where marshalledValue() would find its value.
+            const QString& key = it.key();
+            if (!hasDot(key)) {
+                appendItemText(text, key, it.value());
+            } else if (const ZEPValue* value = marshalledValue(key)) {
+                appendItemText(text, key, *value);
+            }
+        }
+        trim(text);
+        return text;
+    }
+
+    const QStringList ownKeys = keys();
+    text.reserve(int(ownKeys.size()) * 16);
     for (const QString& key : ownKeys) {
         if (!first)
             text += QLatin1Char(zepformat::kItemSeparator);
@@ -156,6 +517,7 @@ QString ZEPDictionary::marshal() const
         if (const ZEPValue* value = marshalledValue(key))
             appendItemText(text, key, *value);
     }
+    trim(text);
     return text;
 }
 
@@ -172,37 +534,27 @@ QString ZEPDictionary::marshalItem(const QString& key) const
 ZEPDictionary* ZEPDictionary::unmarshal(const QString& text)
 {
     ZEPDictionary* dictionary = new ZEPDictionary();
-    const qsizetype length = text.size();
-    qsizetype start = 0;
+    const char16_t* p = QStringView(text).utf16();
+    const char16_t* const end = p + text.size();
     // Items between separators, empty ones included, except that a separator at the
-    // very end leaves no empty last item.
-    while (start < length) {
-        const qsizetype separator = text.indexOf(QLatin1Char(zepformat::kItemSeparator), start);
-        const qsizetype end = separator < 0 ? length : separator;
-        dictionary->unmarshalItem(text.mid(start, end - start));
-        if (separator < 0)
+    // very end leaves no empty last item. Texts written by marshal() hold their items
+    // in key order, so a new key goes to the end of the map, where the insertion looks
+    // first.
+    QString scratch;
+    while (p < end) {
+        const ItemShape item = shapeItem(p, end, true);
+        storeItem(*dictionary, dictionary->m_entries, item, scratch);
+        if (item.end == end)
             break;
-        start = separator + 1;
+        p = item.end + 1;
     }
     return dictionary;
 }
 
 bool ZEPDictionary::unmarshalItem(const QString& item)
 {
-    // The item must split at "=" into exactly two parts, where a "=" at the very end
-    // starts no further part: "k=v" and "k=v=" give k and v, "k=" gives only k, and
-    // "k==" gives k and an empty value text.
-    const QLatin1Char separator(zepformat::kKeyValueSeparator);
-    const qsizetype keyEnd = item.indexOf(separator);
-    if (keyEnd < 0)
-        return false;
-    const qsizetype valueStart = keyEnd + 1;
-    if (valueStart >= item.size())
-        return false;
-    const qsizetype valueEnd = item.indexOf(separator, valueStart);
-    if (valueEnd >= 0 && valueEnd != item.size() - 1)
-        return false;
-    const qsizetype valueLength = (valueEnd < 0 ? item.size() : valueEnd) - valueStart;
-    set(item.left(keyEnd), ZEPValue::unmarshal(item.mid(valueStart, valueLength)));
-    return true;
+    const char16_t* const begin = QStringView(item).utf16();
+    // The whole argument is the item: a "," in it is text.
+    QString scratch;
+    return storeItem(*this, m_entries, shapeItem(begin, begin + item.size(), false), scratch);
 }
