@@ -4,8 +4,9 @@
 #   scripts/build-bench.sh [extra Google Benchmark flags]
 #
 # Environment: BENCH_DIR (default build-bench), JOBS, BENCH_REPETITIONS (5),
-# BENCH_MIN_TIME (seconds per repetition, 0.05), BENCH_MEMORY_RUNS (3).
-# Writes $BENCH_DIR/bench-results.json (Google Benchmark, medians of the
+# BENCH_MIN_TIME (seconds per repetition, 0.05), BENCH_RUNS (whole runs, 3: each row is
+# the median over the runs of its per-run medians), BENCH_MEMORY_RUNS (3).
+# Writes $BENCH_DIR/bench-results-<run>.json (Google Benchmark, medians of the
 # repetitions), $BENCH_DIR/bench-summary.json (ratios and memory) and
 # $BENCH_DIR/bench-report.txt (what is printed).
 set -euo pipefail
@@ -17,6 +18,7 @@ DIR=${BENCH_DIR:-build-bench}
 REPETITIONS=${BENCH_REPETITIONS:-5}
 MIN_TIME=${BENCH_MIN_TIME:-0.05}
 MEMORY_RUNS=${BENCH_MEMORY_RUNS:-3}
+RUNS=${BENCH_RUNS:-3}
 
 # shellcheck source=scripts/packages.sh
 source "$ROOT/scripts/packages.sh"
@@ -29,18 +31,28 @@ cmake -S "$ROOT" -B "$DIR" -DZEPBASE_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAK
 cmake --build "$DIR" -j "$JOBS" --target zepbase_bench zepbase_bench_memory
 
 BENCH="$DIR/bench/zepbase_bench"
-RESULTS="$DIR/bench-results.json"
-echo "== running $BENCH: $REPETITIONS repetitions, interleaved, min time ${MIN_TIME}s"
-"$BENCH" \
-    --benchmark_repetitions="$REPETITIONS" \
-    --benchmark_min_time="$MIN_TIME" \
-    --benchmark_enable_random_interleaving=true \
-    --benchmark_report_aggregates_only=true \
-    --benchmark_out="$RESULTS" --benchmark_out_format=json \
-    "$@" > "$DIR/bench-console.txt"
-echo "== results: $RESULTS (console output: $DIR/bench-console.txt)"
+RESULTS=()
+for run in $(seq 1 "$RUNS"); do
+    if [ "$RUNS" -eq 1 ]; then
+        out="$DIR/bench-results.json"
+        console="$DIR/bench-console.txt"
+    else
+        out="$DIR/bench-results-$run.json"
+        console="$DIR/bench-console-$run.txt"
+    fi
+    echo "== run $run of $RUNS of $BENCH: $REPETITIONS repetitions, interleaved, min time ${MIN_TIME}s"
+    "$BENCH" \
+        --benchmark_repetitions="$REPETITIONS" \
+        --benchmark_min_time="$MIN_TIME" \
+        --benchmark_enable_random_interleaving=true \
+        --benchmark_report_aggregates_only=true \
+        --benchmark_out="$out" --benchmark_out_format=json \
+        "$@" > "$console"
+    RESULTS+=("$out")
+done
+echo "== results: ${RESULTS[*]}"
 
-python3 "$ROOT/bench/report.py" --results "$RESULTS" \
+python3 "$ROOT/bench/report.py" --results "${RESULTS[@]}" \
     --memory-probe "$DIR/bench/zepbase_bench_memory" --memory-runs "$MEMORY_RUNS" \
     --summary-out "$DIR/bench-summary.json" | tee "$DIR/bench-report.txt"
 echo "== report: $DIR/bench-report.txt, summary: $DIR/bench-summary.json"
