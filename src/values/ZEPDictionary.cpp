@@ -79,6 +79,38 @@ ZEPValue* entryOf(const Entries& entries, const QString& key)
     return &const_cast<Entries&>(entries).find(key).value();
 }
 
+// Ends a walk up a parent chain that comes back on itself (assignment can make one),
+// by Brent's cycle check: a mark is left on the walk's way and moved on after 1, 2, 4,
+// ... steps. Coming back to the mark means the walk has gone all the way round the
+// loop, so every dictionary on the chain has been searched.
+class ChainLoopGuard
+{
+public:
+    explicit ChainLoopGuard(const ZEPDictionary* start)
+        : m_mark(start)
+    {
+    }
+
+    // To be called with each dictionary the walk moves to; true when the walk has come
+    // back to one it searched already.
+    bool loopsAt(const ZEPDictionary* next)
+    {
+        if (next == m_mark)
+            return true;
+        if (++m_steps == m_stride) {
+            m_mark = next;
+            m_stride *= 2;
+            m_steps = 0;
+        }
+        return false;
+    }
+
+private:
+    const ZEPDictionary* m_mark;
+    quint64 m_stride = 1;
+    quint64 m_steps = 0;
+};
+
 // Dictionaries on this thread whose getValue() has passed the question on to their
 // parent, innermost first. A parent chain that comes back to one of them ends the
 // search instead of recursing forever. Only consulted when a lookup moves to a
@@ -172,23 +204,14 @@ ZEPDictionary::~ZEPDictionary()
 
 ZEPValue* ZEPDictionary::_internalGetValue(const QString& key, bool inherit) const
 {
-    // Floyd's cycle check: `tortoise` follows at half speed, and meeting `hare` means
-    // the chain loops and every dictionary on it has been searched.
-    const ZEPDictionary* hare = this;
-    const ZEPDictionary* tortoise = this;
-    bool moveTortoise = false;
-    for (;;) {
-        if (ZEPValue* value = entryOf(hare->m_entries, key))
+    ChainLoopGuard guard(this);
+    for (const ZEPDictionary* dictionary = this;;) {
+        if (ZEPValue* value = entryOf(dictionary->m_entries, key))
             return value;
         if (!inherit)
             return nullptr;
-        hare = hare->m_parent;
-        if (!hare)
-            return nullptr;
-        if (moveTortoise)
-            tortoise = tortoise->m_parent;
-        moveTortoise = !moveTortoise;
-        if (hare == tortoise)
+        dictionary = dictionary->m_parent;
+        if (!dictionary || guard.loopsAt(dictionary))
             return nullptr;
     }
 }
@@ -245,28 +268,21 @@ ZEPDictionary* ZEPDictionary::walk(const QString& key, ZEPValue** value, qsizety
 const ZEPValue* ZEPDictionary::findForGetter(const QString& key, quint32 kinds) const
 {
     const bool path = isPath(key);
-    const ZEPDictionary* hare = this;
-    const ZEPDictionary* tortoise = this;
-    bool moveTortoise = false;
-    for (;;) {
+    ChainLoopGuard guard(this);
+    for (const ZEPDictionary* dictionary = this;;) {
         const ZEPValue* found = nullptr;
         if (!path) {
-            found = entryOf(hare->m_entries, key);
+            found = entryOf(dictionary->m_entries, key);
         } else {
             ZEPValue* walked = nullptr;
-            hare->walk(key, &walked, nullptr, false);
+            dictionary->walk(key, &walked, nullptr, false);
             found = walked;
         }
         if (found && (kinds & kindBit(found->type())))
             return found;
         // Asking the parent for the whole key, as it was given.
-        hare = hare->m_parent;
-        if (!hare)
-            return nullptr;
-        if (moveTortoise)
-            tortoise = tortoise->m_parent;
-        moveTortoise = !moveTortoise;
-        if (hare == tortoise)
+        dictionary = dictionary->m_parent;
+        if (!dictionary || guard.loopsAt(dictionary))
             return nullptr;
     }
 }

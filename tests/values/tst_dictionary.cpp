@@ -444,7 +444,8 @@ TEST_F(ParentChild, GetValueAsksTheParentThroughItsVirtualSlot)
 // Assignment takes the source's parent, so a dictionary can become its own ancestor.
 TEST(DictionaryParentLoop, LookupsEndOnLoopsOfEveryLength)
 {
-    for (int length = 1; length <= 4; ++length) {
+    // Up to 9, so the loop check sees chains longer than its first few strides.
+    for (int length = 1; length <= 9; ++length) {
         SCOPED_TRACE("loop of " + std::to_string(length));
         std::vector<Probe*> chain;
         chain.push_back(new Probe());
