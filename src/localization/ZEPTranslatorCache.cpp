@@ -1,6 +1,7 @@
 #include <zepbase/ZEPTranslatorCache.h>
 
 #include "ZEPTranslatorCache_p.h"
+#include "foundation/ZEPTwoMarkers_p.h"
 
 #include <zepbase/ZEPBase.h>
 #include <zepbase/ZEPStrings.h>
@@ -28,15 +29,6 @@ const LocaleAlias kLocaleAliases[] = {
     {"en_CA", "en_US"},
     {nullptr, nullptr},
 };
-
-// "%1:%2" filled by two arg() calls, not one: a marker in fileName is filled by the
-// second call. Without any "%" in fileName that is the plain join.
-QString cacheKey(const QString& fileName, const QString& locationName)
-{
-    if (fileName.contains(QLatin1Char('%')))
-        return QStringLiteral("%1:%2").arg(fileName).arg(locationName);
-    return fileName + QLatin1Char(':') + locationName;
-}
 
 } // namespace
 
@@ -119,7 +111,8 @@ QTranslator* ZEPTranslatorCache::translatorForLocale(const QString& fileName, co
     if (!spd->translators)
         spd->translators = new QMap<QString, QTranslator*>;
 
-    const QString key = cacheKey(fileName, locationName);
+    QString key;
+    zeptext::fillTwoMarkers(key, QLatin1String(""), fileName, QLatin1String(":"), locationName);
     const auto cached = spd->translators->constFind(key);
     if (cached != spd->translators->constEnd())
         return cached.value();

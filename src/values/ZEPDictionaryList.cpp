@@ -3,6 +3,8 @@
 #include <zepbase/ZEPDictionaryBase.h>
 #include <zepbase/ZEPTranslatorCache.h>
 
+#include "foundation/ZEPTwoMarkers_p.h"
+
 #include <deque>
 #include <utility>
 #include <vector>
@@ -26,23 +28,6 @@ void releaseEntries(const QList<ZEPDictionaryBase*>& entries)
 {
     for (ZEPDictionaryBase* dictionary : entries)
         dictionary->release();
-}
-
-// Makes `line` "found rep: %1 for %2" filled by two successive arg() calls, the
-// replacement first. A marker such as "%1" inside the replacement takes the name in
-// the second call; without any "%" in it (a name never holds one) the line is the
-// plain join, written into the buffer that `line` already has.
-void setFoundLine(QString& line, const QString& replacement, const QString& name)
-{
-    if (replacement.contains(QLatin1Char('%'))) {
-        line = QStringLiteral("found rep: %1 for %2").arg(replacement).arg(name);
-        return;
-    }
-    line.resize(0);
-    line.append(QStringLiteral("found rep: "));
-    line.append(replacement);
-    line.append(QStringLiteral(" for "));
-    line.append(name);
 }
 
 bool isNameCharacter(char16_t c)
@@ -215,7 +200,7 @@ private:
             return;
         }
         const QString replacement = ZEPTranslatorCache::localizeString(holder->get(name), m_translator, nullptr);
-        setFoundLine(m_line, replacement, name);
+        zeptext::fillTwoMarkers(m_line, QLatin1String("found rep: "), replacement, QLatin1String(" for "), name);
         ZEPBase::logDebug(m_line);
         consumeTo(cursor, false);
         if (replacement.isEmpty())
