@@ -112,24 +112,6 @@ void trim(QString& text)
 
 // ---- reading -----------------------------------------------------------------
 
-bool hasDot(QStringView text)
-{
-    for (const QChar c : text) {
-        if (c == QLatin1Char('.'))
-            return true;
-    }
-    return false;
-}
-
-bool hasEscape(QStringView text)
-{
-    for (const QChar c : text) {
-        if (c == QLatin1Char('!'))
-            return true;
-    }
-    return false;
-}
-
 // The number that a body of plain characters stands for when it is written the way
 // QString::number writes a 32-bit number of at most nine digits, which QString::toInt
 // reads back unchanged. False for every other body.
@@ -255,7 +237,7 @@ ParsedValue parseValue(QStringView text)
         break;
     default:
         // Read for its messages only.
-        if (hasEscape(body))
+        if (body.contains(QLatin1Char('!')))
             ZEPStringCoding::decode(body);
         break;
     }
@@ -496,7 +478,7 @@ QString ZEPDictionary::marshal() const
             first = false;
             // An own single-step key is where marshalledValue() would find its value.
             const QString& key = it.key();
-            if (!hasDot(key)) {
+            if (!key.contains(QLatin1Char('.'))) {
                 appendItemText(text, key, it.value());
             } else if (const ZEPValue* value = marshalledValue(key)) {
                 appendItemText(text, key, *value);
