@@ -1,13 +1,11 @@
 #include <zepbase/ZEPBase.h>
 
 #include "ZEPBase_p.h"
+#include "ZEPText_p.h"
 
 #include <QtCore/QString>
-#include <QtCore/QStringView>
-#include <QtCore/QtGlobal>
 
 #include <cstdint>
-#include <iterator>
 
 ZEPBase::ZEPBase()
     : d(new ZEPBasePrivate)
@@ -68,16 +66,11 @@ void ZEPBase::unlock()
 
 void ZEPBase::logDebug(const QString& message)
 {
-    const uint32_t processId = zepport::currentProcessId();
-
-    char16_t digits[10];
-    qsizetype first = qsizetype(sizeof digits / sizeof *digits);
-    uint32_t rest = processId;
-    do {
-        digits[--first] = char16_t(u'0' + rest % 10u);
-        rest /= 10u;
-    } while (rest != 0u);
-    const QString line = QStringView(digits + first, std::end(digits)) + QLatin1Char(':') + message;
+    QString line;
+    line.reserve(11 + message.size());
+    zeptext::appendDecimal(line, zepport::currentProcessId());
+    line += QLatin1Char(':');
+    line += message;
 
     // Handed over as a string, never as a format: a percent sign arrives once and a
     // NUL inside a text being reported does not cut the line short. This is the

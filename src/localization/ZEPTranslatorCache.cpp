@@ -1,7 +1,7 @@
 #include <zepbase/ZEPTranslatorCache.h>
 
 #include "ZEPTranslatorCache_p.h"
-#include "foundation/ZEPTwoMarkers_p.h"
+#include "foundation/ZEPText_p.h"
 
 #include <zepbase/ZEPBase.h>
 #include <zepbase/ZEPStrings.h>

@@ -6,6 +6,7 @@
 
 #include "ZEPMarshalFormat_p.h"
 #include "ZEPStringCoding_p.h"
+#include "foundation/ZEPText_p.h"
 
 #include <QtCore/QLatin1Char>
 #include <QtCore/QLatin1String>
@@ -57,24 +58,6 @@ private:
 
 // ---- writing -----------------------------------------------------------------
 
-// What QString::number gives for the value. Its characters are all plain, so the
-// encoded form is the same text. Kept out of appendValueText, whose frame is on the
-// stack once for every level of nesting being written.
-Q_NEVER_INLINE void appendDecimal(QString& out, qint32 value)
-{
-    char16_t digits[11];
-    char16_t* const end = digits + 11;
-    char16_t* first = end;
-    quint32 magnitude = value < 0 ? 0u - quint32(value) : quint32(value);
-    do {
-        *--first = char16_t(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (value < 0)
-        *--first = u'-';
-    out.append(reinterpret_cast<const QChar*>(first), int(end - first));
-}
-
 void appendValueText(QString& out, const ZEPValue& value)
 {
     const eValueType type = value.type();
@@ -86,7 +69,7 @@ void appendValueText(QString& out, const ZEPValue& value)
         out += QLatin1String(value.asBool() ? zepformat::kTrueText : zepformat::kFalseText);
         break;
     case eLong:
-        appendDecimal(out, value.asLong());
+        zeptext::appendDecimal(out, value.asLong());
         break;
     default:
         ZEPStringCoding::appendEncoded(out, value.asString());

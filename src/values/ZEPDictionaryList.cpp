@@ -3,7 +3,7 @@
 #include <zepbase/ZEPDictionaryBase.h>
 #include <zepbase/ZEPTranslatorCache.h>
 
-#include "foundation/ZEPTwoMarkers_p.h"
+#include "foundation/ZEPText_p.h"
 
 #include <deque>
 #include <utility>

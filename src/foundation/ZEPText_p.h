@@ -1,15 +1,18 @@
 // Internal, not API.
 //
+// Small text builders shared by the library's units.
+//
 // Several texts of the library are a pattern "<before>%1<middle>%2" filled by two
 // successive QString::arg() calls, first argument first. That order is part of the
 // result: a marker that the first argument brings in ("%1" in a file name, say) is what
 // the second call then fills, in place of the pattern's own %2.
 
-#ifndef ZEPBASE_ZEPTWOMARKERS_P_H
-#define ZEPBASE_ZEPTWOMARKERS_P_H
+#ifndef ZEPBASE_ZEPTEXT_P_H
+#define ZEPBASE_ZEPTEXT_P_H
 
 #include <QtCore/QLatin1String>
 #include <QtCore/QString>
+#include <QtCore/QtGlobal>
 
 namespace zeptext {
 
@@ -27,6 +30,24 @@ inline void fillTwoMarkers(QString& out, QLatin1String before, const QString& fi
     out.append(before).append(first).append(middle).append(second);
 }
 
+// Appends `value` in decimal, as QString::number writes it, without a temporary string.
+// Not inlined: the digit buffer stays off the frames of its callers, one of which is on
+// the stack once for every level of a nested dictionary being written.
+Q_NEVER_INLINE inline void appendDecimal(QString& out, qint64 value)
+{
+    char16_t digits[20];
+    char16_t* const end = digits + 20;
+    char16_t* first = end;
+    quint64 magnitude = value < 0 ? 0u - quint64(value) : quint64(value);
+    do {
+        *--first = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0)
+        *--first = u'-';
+    out.append(reinterpret_cast<const QChar*>(first), int(end - first));
+}
+
 } // namespace zeptext
 
-#endif // ZEPBASE_ZEPTWOMARKERS_P_H
+#endif // ZEPBASE_ZEPTEXT_P_H
