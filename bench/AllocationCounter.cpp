@@ -15,8 +15,8 @@ void __libc_free(void* block) noexcept;
 }
 
 namespace {
-std::atomic<bool> g_counting { false };
-std::atomic<std::uint64_t> g_count { 0 };
+std::atomic<bool> g_counting{false};
+std::atomic<std::uint64_t> g_count{0};
 
 inline void noteAllocation()
 {
@@ -50,17 +50,32 @@ void free(void* block) noexcept
 }
 
 namespace bench {
-bool allocationCountingAvailable() { return true; }
-void setAllocationCounting(bool on) { g_counting.store(on, std::memory_order_relaxed); }
-std::uint64_t allocationCount() { return g_count.load(std::memory_order_relaxed); }
+bool allocationCountingAvailable()
+{
+    return true;
+}
+void setAllocationCounting(bool on)
+{
+    g_counting.store(on, std::memory_order_relaxed);
+}
+std::uint64_t allocationCount()
+{
+    return g_count.load(std::memory_order_relaxed);
+}
 } // namespace bench
 
 #else
 
 namespace bench {
-bool allocationCountingAvailable() { return false; }
+bool allocationCountingAvailable()
+{
+    return false;
+}
 void setAllocationCounting(bool) { }
-std::uint64_t allocationCount() { return 0; }
+std::uint64_t allocationCount()
+{
+    return 0;
+}
 } // namespace bench
 
 #endif

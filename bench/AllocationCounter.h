@@ -18,7 +18,11 @@ std::uint64_t allocationCount();
 class AllocationScope
 {
 public:
-    AllocationScope() : m_start(allocationCount()) { setAllocationCounting(true); }
+    AllocationScope()
+        : m_start(allocationCount())
+    {
+        setAllocationCounting(true);
+    }
     ~AllocationScope() { setAllocationCounting(false); }
     AllocationScope(const AllocationScope&) = delete;
     AllocationScope& operator=(const AllocationScope&) = delete;

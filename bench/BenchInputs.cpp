@@ -12,17 +12,16 @@ namespace bench {
 namespace {
 
 const std::array<const char*, 48> kWords = {
-    "the",      "of",     "and",      "to",      "in",     "settings", "window", "is",
-    "that",     "for",    "it",       "as",      "was",    "with",     "be",     "by",
-    "on",       "not",    "he",       "this",    "are",    "or",       "his",    "from",
-    "at",       "which",  "but",      "have",    "an",     "had",      "they",   "you",
-    "were",     "their",  "one",      "all",     "we",     "can",      "her",    "has",
+    "the",      "of",      "and",     "to",      "in",     "settings", "window", "is",      "that", "for",
+    "it",       "as",      "was",     "with",    "be",     "by",       "on",     "not",     "he",   "this",
+    "are",      "or",      "his",     "from",    "at",     "which",    "but",    "have",    "an",   "had",
+    "they",     "you",     "were",    "their",   "one",    "all",      "we",     "can",     "her",  "has",
     "document", "toolbar", "preview", "printer", "layout", "colour",   "export", "message",
 };
 
 const std::array<const char*, 16> kIdentifierParts = {
-    "window",  "Geometry", "main",   "Toolbar", "state", "recent", "File", "_",
-    "printer", "Margin",   "-",      "view",    "Zoom",  "level",  "font", "Size",
+    "window",  "Geometry", "main", "Toolbar", "state", "recent", "File", "_",
+    "printer", "Margin",   "-",    "view",    "Zoom",  "level",  "font", "Size",
 };
 
 bool isPlain(unsigned char byte)
@@ -33,9 +32,14 @@ bool isPlain(unsigned char byte)
 
 QString shortText(Lcg& random)
 {
-    static const std::array<const char*, 6> kAccented = { "caf\xc3\xa9", "na\xc3\xafve", "\xc3\xa9t\xc3\xa9",
-                                                          "gr\xc3\xbc\xc3\x9f" "e", "\xe8\xa8\xad\xe5\xae\x9a",
-                                                          "fa\xc3\xa7" "ade" };
+    static const std::array<const char*, 6> kAccented = {"caf\xc3\xa9",
+                                                         "na\xc3\xafve",
+                                                         "\xc3\xa9t\xc3\xa9",
+                                                         "gr\xc3\xbc\xc3\x9f"
+                                                         "e",
+                                                         "\xe8\xa8\xad\xe5\xae\x9a",
+                                                         "fa\xc3\xa7"
+                                                         "ade"};
     QString text;
     const int words = 1 + static_cast<int>(random.below(3));
     for (int i = 0; i < words; ++i) {

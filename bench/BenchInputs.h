@@ -21,7 +21,10 @@ namespace bench {
 class Lcg
 {
 public:
-    explicit Lcg(std::uint64_t seed) : m_state(seed * 6364136223846793005ULL + 1442695040888963407ULL) { }
+    explicit Lcg(std::uint64_t seed)
+        : m_state(seed * 6364136223846793005ULL + 1442695040888963407ULL)
+    {
+    }
     std::uint32_t next()
     {
         m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;

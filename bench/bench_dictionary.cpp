@@ -26,7 +26,8 @@ constexpr int kLookups = 4096;
 constexpr int kAllocationProbeLookups = 1000;
 
 // Releases a dictionary's one reference at the end of a scope.
-struct DictionaryReleaser {
+struct DictionaryReleaser
+{
     void operator()(ZEPDictionary* dictionary) const
     {
         if (dictionary)
@@ -47,7 +48,8 @@ qint32 valueFor(int index)
     return index * 7 - 3;
 }
 
-struct FlatInput {
+struct FlatInput
+{
     QVector<QString> keys;
     QVector<QString> hits;   // lookup order, detached copies
     QVector<QString> misses; // neighbours of hits that are absent
@@ -84,7 +86,7 @@ VariantMap makeFlatMap(const FlatInput& input)
     return map;
 }
 
-template<typename Lookup>
+template <typename Lookup>
 void reportAllocations(benchmark::State& state, const QVector<QString>& keys, Lookup lookup)
 {
     if (!allocationCountingAvailable())
@@ -98,7 +100,7 @@ void reportAllocations(benchmark::State& state, const QVector<QString>& keys, Lo
     state.counters["allocs_per_lookup"] = perLookup;
 }
 
-template<typename Lookup>
+template <typename Lookup>
 void lookupLoop(benchmark::State& state, const QVector<QString>& keys, Lookup lookup)
 {
     int i = 0;
@@ -158,7 +160,8 @@ void qmapValueRow(benchmark::State& state, int size, bool hit)
 
 // Three-step paths "group<g>.section<s>.value<v>" beside the flat entries: ten
 // groups of ten sections of ten values, so 1,000 distinct paths.
-struct PathInput {
+struct PathInput
+{
     FlatInput flat;
     QVector<QString> paths; // lookup order
     std::vector<std::string> stdPaths;
@@ -297,17 +300,15 @@ void qmapChainRow(benchmark::State& state, int size)
 
 void registerDictionaryBenchmarks()
 {
-    const int sizes[] = { 10, 1000, 100000 };
+    const int sizes[] = {10, 1000, 100000};
     for (int size : sizes) {
         const std::string n = "/" + std::to_string(size);
         benchmark::RegisterBenchmark(("dict/set/single" + n).c_str(), setRow, size);
         benchmark::RegisterBenchmark(("dict/anchor:QMap::insert/single" + n).c_str(), qmapInsertRow, size);
         benchmark::RegisterBenchmark(("dict/getLong/hit" + n).c_str(), getLongRow, size, true);
-        benchmark::RegisterBenchmark(("dict/anchor:QMap::value().toInt()/hit" + n).c_str(), qmapValueRow, size,
-                                     true);
+        benchmark::RegisterBenchmark(("dict/anchor:QMap::value().toInt()/hit" + n).c_str(), qmapValueRow, size, true);
         benchmark::RegisterBenchmark(("dict/getLong/miss" + n).c_str(), getLongRow, size, false);
-        benchmark::RegisterBenchmark(("dict/anchor:QMap::value().toInt()/miss" + n).c_str(), qmapValueRow, size,
-                                     false);
+        benchmark::RegisterBenchmark(("dict/anchor:QMap::value().toInt()/miss" + n).c_str(), qmapValueRow, size, false);
         benchmark::RegisterBenchmark(("dict/getLong/path3" + n).c_str(), getLongPathRow, size);
         benchmark::RegisterBenchmark(("dict/anchor:ptree::get<int>/path3" + n).c_str(), ptreeGetRow, size);
         benchmark::RegisterBenchmark(("dict/getLong/parent3" + n).c_str(), getLongParentRow, size);

@@ -38,7 +38,10 @@ constexpr int kPlaceholderSpacing = 100;
 class SilentLog
 {
 public:
-    SilentLog() : m_previous(qInstallMessageHandler(&SilentLog::discard)) { }
+    SilentLog()
+        : m_previous(qInstallMessageHandler(&SilentLog::discard))
+    {
+    }
     ~SilentLog() { qInstallMessageHandler(m_previous); }
     SilentLog(const SilentLog&) = delete;
     SilentLog& operator=(const SilentLog&) = delete;
@@ -64,7 +67,8 @@ QString storedValueOf(int index)
     return referenceEncode(QStringLiteral("value of %1, shown").arg(index));
 }
 
-struct InterpolationInput {
+struct InterpolationInput
+{
     std::vector<ZEPDictionary*> dictionaries;
     QList<ZEPDictionaryBase*> bases;
     QString text;
@@ -86,8 +90,8 @@ struct InterpolationInput {
         text.reserve(chars + kPlaceholderSpacing);
         int fillerAt = 0;
         while (text.size() < chars) {
-            const QString placeholder = QStringLiteral("%{") + nameOf(static_cast<int>(random.below(kNames)))
-                + QLatin1Char('}');
+            const QString placeholder
+                = QStringLiteral("%{") + nameOf(static_cast<int>(random.below(kNames))) + QLatin1Char('}');
             const int gap = kPlaceholderSpacing - placeholder.size();
             pieces << filler.mid(fillerAt, gap) + placeholder;
             fillerAt += gap;
@@ -176,12 +180,12 @@ void referenceRow(benchmark::State& state, int chars)
 
 void registerInterpolationBenchmarks()
 {
-    const int sizes[] = { 10 << 10, 100 << 10, 1 << 20 };
+    const int sizes[] = {10 << 10, 100 << 10, 1 << 20};
     for (int chars : sizes) {
         const std::string shape = "/50names-3dicts/" + sizeLabel(chars);
         benchmark::RegisterBenchmark(("interpolate/interpolateString" + shape).c_str(), interpolateRow, chars);
-        auto* reference = benchmark::RegisterBenchmark(("interpolate/anchor:rebuilding-loop" + shape).c_str(),
-                                                       referenceRow, chars);
+        auto* reference
+            = benchmark::RegisterBenchmark(("interpolate/anchor:rebuilding-loop" + shape).c_str(), referenceRow, chars);
         // Quadratic: about 10 s per pass at 1 MiB here; three passes keep the whole
         // run within its time budget.
         if (chars >= (1 << 20))

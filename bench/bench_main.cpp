@@ -19,7 +19,8 @@ namespace {
 
 // The layout a value is declared with: a virtual destructor, the kind and an
 // eight-byte payload. sizeof(ZEPValue) must not grow beyond it.
-struct DeclaredValueLayout {
+struct DeclaredValueLayout
+{
     virtual ~DeclaredValueLayout() = default;
     eValueType type;
     union {

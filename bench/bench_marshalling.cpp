@@ -19,7 +19,8 @@ namespace bench {
 
 namespace {
 
-struct Shape {
+struct Shape
+{
     int entries;
     int nested;
 };
@@ -34,14 +35,16 @@ qint64 itemCount(const Shape& shape)
     return shape.entries + shape.nested * 10;
 }
 
-struct DictionaryReleaser {
+struct DictionaryReleaser
+{
     void operator()(ZEPDictionary* dictionary) const { dictionary->release(); }
 };
 
 // The inputs of a shape, made on first use and kept for the rest of the process:
 // every repetition of every row of a shape sees the same objects, and the largest
 // shape is not rebuilt for each of them.
-struct ShapeData {
+struct ShapeData
+{
     QVariantMap map;
     std::unique_ptr<ZEPDictionary, DictionaryReleaser> dictionary;
     QString text;
@@ -156,7 +159,7 @@ void jsonInRow(benchmark::State& state, Shape shape)
 
 void registerMarshallingBenchmarks()
 {
-    const Shape shapes[] = { { 1000, 10 }, { 10000, 100 }, { 100000, 1000 } };
+    const Shape shapes[] = {{1000, 10}, {10000, 100}, {100000, 1000}};
     for (const Shape& shape : shapes) {
         const std::string label = shapeLabel(shape);
         benchmark::RegisterBenchmark(("marshal/marshal" + label).c_str(), marshalRow, shape);

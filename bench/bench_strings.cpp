@@ -30,7 +30,8 @@ QString qtPercentDecode(const QString& encoded)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(encoded.toLatin1(), '!'));
 }
 
-struct TextInput {
+struct TextInput
+{
     QString text;
     QString encoded;
     qint64 utf8Bytes = 0;
@@ -134,7 +135,8 @@ QStringList qtDecodeList(const QString& encoded)
     return items;
 }
 
-struct ListInput {
+struct ListInput
+{
     QStringList items;
     QString encoded;
     qint64 utf8Bytes = 0;
@@ -201,34 +203,31 @@ void qtDecodeListRow(benchmark::State& state, int count)
 
 void registerStringBenchmarks()
 {
-    const TextKind kinds[] = { TextKind::Identifiers, TextKind::Prose, TextKind::Cjk };
-    const int sizes[] = { 1 << 10, 64 << 10, 1 << 20 };
+    const TextKind kinds[] = {TextKind::Identifiers, TextKind::Prose, TextKind::Cjk};
+    const int sizes[] = {1 << 10, 64 << 10, 1 << 20};
     for (TextKind kind : kinds) {
         for (int bytes : sizes) {
             const std::string shape = std::string("/") + textKindName(kind) + "/" + sizeLabel(bytes);
             benchmark::RegisterBenchmark(("string/marshalString" + shape).c_str(), marshalStringRow, kind, bytes);
-            benchmark::RegisterBenchmark(("string/anchor:toPercentEncoding" + shape).c_str(), qtEncodeRow, kind,
-                                         bytes);
+            benchmark::RegisterBenchmark(("string/anchor:toPercentEncoding" + shape).c_str(), qtEncodeRow, kind, bytes);
             benchmark::RegisterBenchmark(("string/anchor:toUtf8+fromLatin1" + shape).c_str(), floorEncodeRow, kind,
                                          bytes);
-            benchmark::RegisterBenchmark(("string/unmarshalString" + shape).c_str(), unmarshalStringRow, kind,
-                                         bytes);
+            benchmark::RegisterBenchmark(("string/unmarshalString" + shape).c_str(), unmarshalStringRow, kind, bytes);
             benchmark::RegisterBenchmark(("string/anchor:fromPercentEncoding" + shape).c_str(), qtDecodeRow, kind,
                                          bytes);
             benchmark::RegisterBenchmark(("string/anchor:toLatin1+fromUtf8" + shape).c_str(), floorDecodeRow, kind,
                                          bytes);
         }
     }
-    const int counts[] = { 1000, 10000, 100000 };
+    const int counts[] = {1000, 10000, 100000};
     for (int count : counts) {
         const std::string shape = "/short/" + std::to_string(count);
         benchmark::RegisterBenchmark(("stringlist/marshalStringList" + shape).c_str(), marshalStringListRow, count);
         benchmark::RegisterBenchmark(("stringlist/anchor:toPercentEncoding+join" + shape).c_str(), qtEncodeListRow,
                                      count);
-        benchmark::RegisterBenchmark(("stringlist/unmarshalStringList" + shape).c_str(), unmarshalStringListRow,
+        benchmark::RegisterBenchmark(("stringlist/unmarshalStringList" + shape).c_str(), unmarshalStringListRow, count);
+        benchmark::RegisterBenchmark(("stringlist/anchor:split+fromPercentEncoding" + shape).c_str(), qtDecodeListRow,
                                      count);
-        benchmark::RegisterBenchmark(("stringlist/anchor:split+fromPercentEncoding" + shape).c_str(),
-                                     qtDecodeListRow, count);
     }
 }
 

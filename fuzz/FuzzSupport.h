@@ -90,10 +90,10 @@ inline QByteArray show(const QStringList& list)
 } // namespace fuzz
 
 // Aborts (so libFuzzer keeps the input) when the property does not hold.
-#define FUZZ_CHECK(condition, detail)                                                                    \
-    do {                                                                                                   \
-        if (!(condition))                                                                                  \
-            ::fuzz::fail(__FILE__, __LINE__, #condition, (detail));                                        \
+#define FUZZ_CHECK(condition, detail)                                                                                  \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            ::fuzz::fail(__FILE__, __LINE__, #condition, (detail));                                                    \
     } while (false)
 
 #endif // ZEPBASE_FUZZ_FUZZSUPPORT_H

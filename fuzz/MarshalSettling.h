@@ -47,7 +47,7 @@ inline bool hasDottedKey(const ZEPValue& value)
 // `read` turns a text into a text: it reads with the reader under test and writes
 // what it read. Checks that the first written text is a fixed point after one round
 // (`strict`) or within kSettleRounds.
-template<typename Read>
+template <typename Read>
 void checkSettles(const QString& input, const QString& first, bool strict, Read read)
 {
     QString previous = first;

@@ -68,10 +68,7 @@ public:
     }
 
 private:
-    QString text(size_t maxLength)
-    {
-        return QString::fromUtf8(m_in.ConsumeRandomLengthString(maxLength).c_str());
-    }
+    QString text(size_t maxLength) { return QString::fromUtf8(m_in.ConsumeRandomLengthString(maxLength).c_str()); }
 
     // Keys never hold "," or "=" (such keys do not read back, by the format) nor
     // U+0000. Short names joined by dots make the path walks meet each other.
@@ -151,7 +148,8 @@ private:
             Q_FALLTHROUGH();
         default:
             // An ancestor (or the dictionary itself): a reference cycle.
-            dictionary.set(k, static_cast<ZEPDictionary*>(m_path.at(m_in.ConsumeIntegralInRange(0, int(m_path.size()) - 1))));
+            dictionary.set(
+                k, static_cast<ZEPDictionary*>(m_path.at(m_in.ConsumeIntegralInRange(0, int(m_path.size()) - 1))));
             break;
         }
     }
@@ -213,11 +211,13 @@ ZEPDictionary* expectedReadBack(const FuzzDictionary& source, QList<const ZEPDic
 void compare(const ZEPDictionary& expected, const ZEPDictionary& actual, const QByteArray& where, int depth = 0)
 {
     const QStringList keys = expected.keys();
-    FUZZ_CHECK(actual.keys() == keys, where + "\nexpected keys: " + fuzz::show(keys) + "\nread keys: " + fuzz::show(actual.keys()));
+    FUZZ_CHECK(actual.keys() == keys,
+               where + "\nexpected keys: " + fuzz::show(keys) + "\nread keys: " + fuzz::show(actual.keys()));
     for (const QString& k : keys) {
         const QByteArray here = where + "\nkey: " + fuzz::show(k) + " at depth " + QByteArray::number(depth);
         FUZZ_CHECK(actual.marshalItem(k) == expected.marshalItem(k),
-                   here + "\nexpected item: " + fuzz::show(expected.marshalItem(k)) + "\nread item: " + fuzz::show(actual.marshalItem(k)));
+                   here + "\nexpected item: " + fuzz::show(expected.marshalItem(k))
+                       + "\nread item: " + fuzz::show(actual.marshalItem(k)));
         if (k.contains(QLatin1Char('.')))
             continue; // a getter walks it as a path; the item text above is the comparison
         const ZEPValue e = expected.getValue(k);
@@ -228,7 +228,8 @@ void compare(const ZEPDictionary& expected, const ZEPDictionary& actual, const Q
         } else if (e.type() == eDouble && std::isnan(e.asDouble())) {
             FUZZ_CHECK(std::isnan(a.asDouble()), here);
         } else {
-            FUZZ_CHECK(a == e, here + "\nexpected: " + fuzz::show(e.asString()) + "\nread: " + fuzz::show(a.asString()));
+            FUZZ_CHECK(a == e,
+                       here + "\nexpected: " + fuzz::show(e.asString()) + "\nread: " + fuzz::show(a.asString()));
         }
     }
 }
@@ -261,7 +262,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         d->clear();
     for (FuzzDictionary* d : std::as_const(builder.made))
         d->release();
-    FUZZ_CHECK(s_live == 0, "dictionaries left alive: " + QByteArray::number(s_live) + "\nwritten: " + fuzz::show(written));
+    FUZZ_CHECK(s_live == 0,
+               "dictionaries left alive: " + QByteArray::number(s_live) + "\nwritten: " + fuzz::show(written));
     fuzz::takeLoggedLines();
     return 0;
 }

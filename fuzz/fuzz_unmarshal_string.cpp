@@ -40,7 +40,8 @@ void checkString(const QString& text)
     int plain = 0;
     while (plain < text.size() && isPlain(text.at(plain)))
         ++plain;
-    FUZZ_CHECK(decoded.startsWith(text.left(plain)), "input: " + fuzz::show(text) + "\ndecoded: " + fuzz::show(decoded));
+    FUZZ_CHECK(decoded.startsWith(text.left(plain)),
+               "input: " + fuzz::show(text) + "\ndecoded: " + fuzz::show(decoded));
 
     // Without escapes, a well-formed text up to its first U+0000 is its own decoding.
     if (!hasEscape && isWellFormed(text)) {

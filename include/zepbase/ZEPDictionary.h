@@ -68,7 +68,7 @@ public:
     // Stores a value under the key path: a path lands in the dictionary that its
     // walk reaches; a single-step key, or a path whose walk fails, is stored whole
     // among this dictionary's own entries (no intermediate dictionaries are made).
-    void set(const QString& key);                       // eEmpty
+    void set(const QString& key); // eEmpty
     void set(const QString& key, bool value);
     void set(const QString& key, qint32 value);
     void set(const QString& key, const double& value);
@@ -129,7 +129,8 @@ private:
     // The walk of resolve() without changing `key` or allocating: the same target and
     // value, and on success `*lastStep` (when given) is where the last step begins in
     // `key`, 0 for a single-step key.
-    ZEPBASE_NO_EXPORT ZEPDictionary* walk(const QString& key, ZEPValue** value, qsizetype* lastStep, bool inherit) const;
+    ZEPBASE_NO_EXPORT ZEPDictionary* walk(const QString& key, ZEPValue** value, qsizetype* lastStep,
+                                          bool inherit) const;
     // The entry that a set() of `key` writes, made (eNull) when missing: the last step's
     // entry in the dictionary that the key path walk (inherit on) reaches or, for a
     // single-step key or a walk that fails, this dictionary's own entry under the whole

@@ -12,13 +12,13 @@ class ZEPDictionary;
 // The kinds a ZEPValue can hold. The numbers are part of the text format: the kind
 // letter of a marshalled value is 'a' plus the number.
 enum eValueType {
-    eNull = 0,       // nothing: default-constructed or cleared
-    eEmpty = 1,      // nothing, set explicitly empty with set()
+    eNull = 0,  // nothing: default-constructed or cleared
+    eEmpty = 1, // nothing, set explicitly empty with set()
     eBool = 2,
-    eLong = 3,       // signed 32-bit integer
+    eLong = 3, // signed 32-bit integer
     eDouble = 4,
-    eObject = 5,     // QObject pointer, neither owned nor watched
-    ePointer = 6,    // untyped pointer, neither owned nor watched
+    eObject = 5,  // QObject pointer, neither owned nor watched
+    ePointer = 6, // untyped pointer, neither owned nor watched
     eString = 7,
     eDictionary = 8, // ZEPDictionary pointer, holding one reference
     eStringList = 9, // kept as the list's encoded text (marshalStringList)

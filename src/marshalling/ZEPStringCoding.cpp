@@ -46,8 +46,8 @@ struct CodingTables
     {
         const char digits[] = "0123456789abcdef";
         for (int b = 0; b < 256; ++b) {
-            const bool plain = b == '-' || b == '_' || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z')
-                || (b >= 'a' && b <= 'z');
+            const bool plain
+                = b == '-' || b == '_' || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
             if (plain) {
                 output[b][0] = char16_t(b);
                 width[b] = 1;
@@ -105,9 +105,9 @@ inline __m128i inRange(__m128i units, short low, short high)
 inline __m128i plainUnits(__m128i units)
 {
     const __m128i folded = _mm_or_si128(units, _mm_set1_epi16(0x20));
-    return _mm_or_si128(_mm_or_si128(inRange(folded, 'a', 'z'), inRange(units, '0', '9')),
-                        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('-')),
-                                     _mm_cmpeq_epi16(units, _mm_set1_epi16('_'))));
+    return _mm_or_si128(
+        _mm_or_si128(inRange(folded, 'a', 'z'), inRange(units, '0', '9')),
+        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('-')), _mm_cmpeq_epi16(units, _mm_set1_epi16('_'))));
 }
 
 // ASCII units that decode to themselves: 0x01 to 0x7F except '!'.

@@ -35,7 +35,7 @@ class Marshalling
 {
 public:
     explicit Marshalling(const ZEPDictionary* dictionary)
-        : m_frame { dictionary, t_marshalling }
+        : m_frame{dictionary, t_marshalling}
     {
         t_marshalling = &m_frame;
     }
@@ -310,7 +310,7 @@ struct ItemShape
 // The item from `begin` on: up to the next "," when `commaEnds`, otherwise up to `end`.
 ItemShape shapeItem(const char16_t* begin, const char16_t* end, bool commaEnds)
 {
-    ItemShape item { begin, end };
+    ItemShape item{begin, end};
     // Without an item separator, "=" stands in for it: it is looked for anyway.
     const char16_t stop = commaEnds ? char16_t(zepformat::kItemSeparator) : u'=';
     const char16_t* p = begin;

@@ -59,8 +59,8 @@ public:
 
 private:
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    QStringData m_header {};
-    QString m_key { QStringDataPtr { &m_header } };
+    QStringData m_header{};
+    QString m_key{QStringDataPtr{&m_header}};
 #else
     QString m_key;
 #endif
@@ -127,7 +127,7 @@ class AskingParent
 {
 public:
     explicit AskingParent(const ZEPDictionary* dictionary)
-        : m_frame { dictionary, t_asking }
+        : m_frame{dictionary, t_asking}
     {
         t_asking = &m_frame;
     }

@@ -32,8 +32,7 @@ void releaseEntries(const QList<ZEPDictionaryBase*>& entries)
 
 bool isNameCharacter(char16_t c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
-        || c == u'_';
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
 }
 
 // One name whose replacement encloses a piece of text, linked to the names whose
@@ -104,8 +103,8 @@ private:
     struct Segment
     {
         QString text;
-        qsizetype pos;                // first unread character
-        const Enclosing* enclosing;   // names whose replacements hold this text; null for the caller's text
+        qsizetype pos;              // first unread character
+        const Enclosing* enclosing; // names whose replacements hold this text; null for the caller's text
     };
 
     // A reading position: an index into m_stack (-1: past the end of all input) and
@@ -208,8 +207,8 @@ private:
         if (cursor.segment == top) {
             // The whole placeholder lay in the top segment, which stays below the
             // replacement: consumeTo() pops only the segments above the cursor's.
-            m_enclosings.push_back(Enclosing{QStringView(m_stack[size_t(top)].text).mid(nameStart, name.size()),
-                                             enclosing, QString()});
+            m_enclosings.push_back(
+                Enclosing{QStringView(m_stack[size_t(top)].text).mid(nameStart, name.size()), enclosing, QString()});
         } else {
             m_enclosings.push_back(Enclosing{QStringView(), enclosing, name});
             m_enclosings.back().name = m_enclosings.back().spanned;

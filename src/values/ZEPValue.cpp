@@ -378,8 +378,7 @@ ZEPValue::operator QString() const
     case eDouble:
         return QString::number(*m_payload.d, 'g', 6);
     case eObject:
-        return QStringLiteral("QObject instance at %1")
-            .arg(quintptr(m_payload.o), 16, 16, QLatin1Char(' '));
+        return QStringLiteral("QObject instance at %1").arg(quintptr(m_payload.o), 16, 16, QLatin1Char(' '));
     case eString:
     case eStringList:
         return *m_payload.s;

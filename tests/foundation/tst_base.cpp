@@ -104,12 +104,14 @@ private:
 // unlocks before returning. Returns lock's answer.
 bool lockElsewhere(ZEPBase& object, qint32 timeout)
 {
-    return std::async(std::launch::async, [&object, timeout] {
-        const bool ok = object.lock(timeout);
-        if (ok)
-            object.unlock();
-        return ok;
-    }).get();
+    return std::async(std::launch::async,
+                      [&object, timeout] {
+                          const bool ok = object.lock(timeout);
+                          if (ok)
+                              object.unlock();
+                          return ok;
+                      })
+        .get();
 }
 
 // How long a failed lock is given on another thread while this one holds the mutex.
@@ -342,8 +344,8 @@ TEST(ZEPBaseLock, UnlockWithoutHoldingHasNoEffect)
 struct AbandonCase
 {
     const char* name;
-    int depth;       // how often the ending thread had locked
-    qint32 timeout;  // the next locker's time-out
+    int depth;      // how often the ending thread had locked
+    qint32 timeout; // the next locker's time-out
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -404,8 +406,7 @@ TEST(ZEPBaseLock, FirstLocksOnAFreshObjectExcludeEachOther)
     for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&] {
             for (int r = 0; r < rounds && !failed; ++r) {
-                while (round.load(std::memory_order_acquire) < r && !failed) {
-                }
+                while (round.load(std::memory_order_acquire) < r && !failed) { }
                 ZEPBase& object = *objects[size_t(r)];
                 if (!object.lock(2000)) {
                     failed = true;
@@ -413,12 +414,10 @@ TEST(ZEPBaseLock, FirstLocksOnAFreshObjectExcludeEachOther)
                 }
                 const int now = ++inside;
                 int most = mostInside.load();
-                while (now > most && !mostInside.compare_exchange_weak(most, now)) {
-                }
+                while (now > most && !mostInside.compare_exchange_weak(most, now)) { }
                 // Stay inside for a moment so that an overlap cannot slip by.
                 const auto until = Clock::now() + std::chrono::microseconds(20);
-                while (Clock::now() < until) {
-                }
+                while (Clock::now() < until) { }
                 --inside;
                 object.unlock();
                 ++finished;

@@ -116,16 +116,14 @@ TEST_P(ZEPBaseCounterReport, StderrAtUnloadIsExactly)
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, ZEPBaseCounterReport,
-    ::testing::Values(
-        ReportCase{"untouched", QByteArray()},
-        ReportCase{"balanced", QByteArray()},
-        // One instance counted, no bytes: only the instance counter reports.
-        ReportCase{"zeroBytes", report(kInstances, "1")},
-        // Both unbalanced: the instance counter reports first.
-        ReportCase{"oneLeft", report(kInstances, "1") + report(kBytes, "100")},
-        ReportCase{"bytesOnly", report(kBytes, "40")},
-        ReportCase{"overReleased", report(kInstances, "-1") + report(kBytes, "-70")},
-        ReportCase{"wrapped", report(kInstances, "2") + report(kBytes, "-2147483648")},
-        // 8 threads, each 2000 times +3 +5 -5 bytes and +1 +1 -1 instances.
-        ReportCase{"concurrent", report(kInstances, "16000") + report(kBytes, "48000")}),
+    ::testing::Values(ReportCase{"untouched", QByteArray()}, ReportCase{"balanced", QByteArray()},
+                      // One instance counted, no bytes: only the instance counter reports.
+                      ReportCase{"zeroBytes", report(kInstances, "1")},
+                      // Both unbalanced: the instance counter reports first.
+                      ReportCase{"oneLeft", report(kInstances, "1") + report(kBytes, "100")},
+                      ReportCase{"bytesOnly", report(kBytes, "40")},
+                      ReportCase{"overReleased", report(kInstances, "-1") + report(kBytes, "-70")},
+                      ReportCase{"wrapped", report(kInstances, "2") + report(kBytes, "-2147483648")},
+                      // 8 threads, each 2000 times +3 +5 -5 bytes and +1 +1 -1 instances.
+                      ReportCase{"concurrent", report(kInstances, "16000") + report(kBytes, "48000")}),
     [](const ::testing::TestParamInfo<ReportCase>& row) { return std::string(row.param.scenario); });

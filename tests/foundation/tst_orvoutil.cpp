@@ -105,11 +105,7 @@ TEST(OrvoMemory, ZeroSizeGivesNullAndNullIsFreedHarmlessly)
 TEST(OrvoStr, HandleRouteKeepsTheText)
 {
     const std::u16string cases[] = {
-        u"",
-        u"plain",
-        u"Caf\u00e9 100% done",
-        u"\U0001F600 astral",
-        u"\uFEFFmark first",
+        u"", u"plain", u"Caf\u00e9 100% done", u"\U0001F600 astral", u"\uFEFFmark first",
     };
     for (const std::u16string& s : cases) {
         SCOPED_TRACE(std::string(s.begin(), s.end()));
@@ -164,7 +160,9 @@ TEST(OrvoStr, Utf8ConstructorsDecode)
         {"\xe2\x82\xac", u"\u20ac"},
         {"\xf0\x9f\x98\x80!", u"\U0001F600!"},
         // Malformed input becomes U+FFFD and does not swallow what follows.
-        {"a\xff" "b", u"a\uFFFDb"},
+        {"a\xff"
+         "b",
+         u"a\uFFFDb"},
         {"\xc3(", u"\uFFFD("},
         {"end\xe2\x82", u"end\uFFFD"},
         {"\xed\xa0\x80x", u"\uFFFDx"},

@@ -28,8 +28,7 @@ const QString& kBuiltDataDirAtStartUp = builtDataDir();
 // A built translation file, e.g. builtTranslation("de_DE", "app").
 inline QString builtTranslation(const QString& locale, const QString& file)
 {
-    return builtDataDir() + QStringLiteral("/translations/") + locale + QLatin1Char('/') + file
-        + QStringLiteral(".qm");
+    return builtDataDir() + QStringLiteral("/translations/") + locale + QLatin1Char('/') + file + QStringLiteral(".qm");
 }
 
 // An empty data directory of its own, made ORVOUTIL_DATA_DIR for its lifetime, into

@@ -92,30 +92,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LifecycleCase{"ReleaseWithoutRecord", {{Op::Release, true}}},
         LifecycleCase{"ReleaseWithoutRecordTwice", {{Op::Release, true}, {Op::Release, true}}},
-        LifecycleCase{"RetainRetainReleaseRelease",
-                      {{Op::Retain, false}, {Op::Load, false}, {Op::Retain, false}, {Op::Release, false},
-                       {Op::Release, true}}},
-        LifecycleCase{"RecordFromLocalesStartsAtZero", {{Op::Locales, false}, {Op::Retain, false}, {Op::Release, true}}},
+        LifecycleCase{
+            "RetainRetainReleaseRelease",
+            {{Op::Retain, false}, {Op::Load, false}, {Op::Retain, false}, {Op::Release, false}, {Op::Release, true}}},
+        LifecycleCase{"RecordFromLocalesStartsAtZero",
+                      {{Op::Locales, false}, {Op::Retain, false}, {Op::Release, true}}},
         LifecycleCase{"RecordFromLoadStartsAtZero", {{Op::Load, false}, {Op::Release, true}}},
         LifecycleCase{"ResetKeepsRecordAndCount",
-                      {{Op::Retain, false}, {Op::Retain, false}, {Op::Load, false}, {Op::Reset, false},
-                       {Op::Load, false}, {Op::Release, false}, {Op::Release, true}}},
+                      {{Op::Retain, false},
+                       {Op::Retain, false},
+                       {Op::Load, false},
+                       {Op::Reset, false},
+                       {Op::Load, false},
+                       {Op::Release, false},
+                       {Op::Release, true}}},
         LifecycleCase{"ResetWithoutRecord", {{Op::Reset, false}, {Op::Reset, false}, {Op::Release, true}}},
         LifecycleCase{"UnbalancedReleaseThenFreshStart",
-                      {{Op::Retain, false}, {Op::Load, false}, {Op::Release, true}, {Op::Release, true},
-                       {Op::Retain, false}, {Op::Load, false}, {Op::Release, true}}}),
+                      {{Op::Retain, false},
+                       {Op::Load, false},
+                       {Op::Release, true},
+                       {Op::Release, true},
+                       {Op::Retain, false},
+                       {Op::Load, false},
+                       {Op::Release, true}}}),
     [](const ::testing::TestParamInfo<LifecycleCase>& p) { return std::string(p.param.name); });
 
 // --- Locales -------------------------------------------------------------------
 
 TEST_F(TranslatorCacheTest, AvailableLocalesAreTheSixteenNamesInOrderAndSurviveReset)
 {
-    const QStringList expected{QStringLiteral("cs_CZ"), QStringLiteral("de_DE"), QStringLiteral("en_CA"),
-                               QStringLiteral("en_US"), QStringLiteral("es_ES"), QStringLiteral("fr_FR"),
-                               QStringLiteral("hu_HU"), QStringLiteral("it_IT"), QStringLiteral("ja_JP"),
-                               QStringLiteral("ko_KR"), QStringLiteral("pl_PL"), QStringLiteral("pt_BR"),
-                               QStringLiteral("pt_PT"), QStringLiteral("ru_RU"), QStringLiteral("zh_CN"),
-                               QStringLiteral("zh_TW")};
+    const QStringList expected{
+        QStringLiteral("cs_CZ"), QStringLiteral("de_DE"), QStringLiteral("en_CA"), QStringLiteral("en_US"),
+        QStringLiteral("es_ES"), QStringLiteral("fr_FR"), QStringLiteral("hu_HU"), QStringLiteral("it_IT"),
+        QStringLiteral("ja_JP"), QStringLiteral("ko_KR"), QStringLiteral("pl_PL"), QStringLiteral("pt_BR"),
+        QStringLiteral("pt_PT"), QStringLiteral("ru_RU"), QStringLiteral("zh_CN"), QStringLiteral("zh_TW")};
     EXPECT_EQ(ZEPTranslatorCache::availableLocales(), expected);
     ASSERT_NE(ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QStringLiteral("de_DE")), nullptr);
     ZEPTranslatorCache::reset();

@@ -29,15 +29,14 @@ private:
     ZEPDictionary* m_dictionary;
 };
 
-const char kWorkedExample[]
-    = "inner=ix!3dd1,name=hCaf!c3!a9,on=ctrue,ratio=e0!2e5,size=d3,tags=j!232!3aa!2cb!2120c";
+const char kWorkedExample[] = "inner=ix!3dd1,name=hCaf!c3!a9,on=ctrue,ratio=e0!2e5,size=d3,tags=j!232!3aa!2cb!2120c";
 const char kNestedExample[] = "inner=ideep!3dis!213dha!212120b";
 
 TEST(DictionaryText, WorkedExampleByteForByte)
 {
     ZEPDictionary dictionary;
     // Inserted out of order: items come out in key order.
-    dictionary.set(QStringLiteral("tags"), QStringList { QStringLiteral("a"), QStringLiteral("b c") });
+    dictionary.set(QStringLiteral("tags"), QStringList{QStringLiteral("a"), QStringLiteral("b c")});
     dictionary.set(QStringLiteral("size"), qint32(3));
     dictionary.set(QStringLiteral("ratio"), 0.5);
     dictionary.set(QStringLiteral("on"), true);
@@ -53,8 +52,8 @@ TEST(DictionaryText, WorkedExampleByteForByte)
 TEST(DictionaryText, WorkedExampleReadsBack)
 {
     MessageCapture capture;
-    Read dictionary { QLatin1String(kWorkedExample) };
-    EXPECT_EQ(dictionary->keys(), (QStringList { "inner", "name", "on", "ratio", "size", "tags" }));
+    Read dictionary{QLatin1String(kWorkedExample)};
+    EXPECT_EQ(dictionary->keys(), (QStringList{"inner", "name", "on", "ratio", "size", "tags"}));
     EXPECT_EQ(dictionary->typeOf(QStringLiteral("inner")), eDictionary);
     EXPECT_EQ(dictionary->getLong(QStringLiteral("inner.x")), 1);
     EXPECT_EQ(dictionary->getString(QStringLiteral("name")), QString::fromUtf8("Caf\xc3\xa9"));
@@ -65,7 +64,7 @@ TEST(DictionaryText, WorkedExampleReadsBack)
     EXPECT_EQ(dictionary->typeOf(QStringLiteral("size")), eLong);
     EXPECT_EQ(dictionary->getLong(QStringLiteral("size")), 3);
     EXPECT_EQ(dictionary->typeOf(QStringLiteral("tags")), eStringList);
-    EXPECT_EQ(dictionary->getStringList(QStringLiteral("tags")), (QStringList { "a", "b c" }));
+    EXPECT_EQ(dictionary->getStringList(QStringLiteral("tags")), (QStringList{"a", "b c"}));
     EXPECT_EQ(dictionary->marshal(), QLatin1String(kWorkedExample));
     EXPECT_EQ(referenceCount(*dictionary), 1);
     EXPECT_TRUE(capture.messages().isEmpty());
@@ -83,7 +82,7 @@ TEST(DictionaryText, NestedExampleBothWays)
     inner->release();
     EXPECT_EQ(outer.marshal(), QLatin1String(kNestedExample));
 
-    Read back { QLatin1String(kNestedExample) };
+    Read back{QLatin1String(kNestedExample)};
     EXPECT_EQ(back->getString(QStringLiteral("inner.deep.s")), QStringLiteral("a b"));
     EXPECT_EQ(back->typeOf(QStringLiteral("inner.deep")), eDictionary);
     EXPECT_EQ(back->marshal(), QLatin1String(kNestedExample));
@@ -93,7 +92,7 @@ TEST(DictionaryText, EmptyDictionaries)
 {
     ZEPDictionary empty;
     EXPECT_TRUE(empty.marshal().isEmpty());
-    Read fromEmpty { QString() };
+    Read fromEmpty{QString()};
     EXPECT_TRUE(fromEmpty->keys().isEmpty());
     ZEPDictionary holder;
     holder.set(QStringLiteral("e"), empty);
@@ -115,14 +114,14 @@ TEST(DictionaryText, EveryKindInOneDictionaryRoundTrips)
     EXPECT_EQ(text, expectedItems.join(QLatin1Char(',')));
 
     MessageCapture capture;
-    Read back { text };
+    Read back{text};
     EXPECT_EQ(back->keys(), dictionary.keys());
     for (const ValueKindRow& row : valueKindRows()) {
         SCOPED_TRACE(row.name);
         const QString key = QString::fromUtf8(row.name);
         EXPECT_EQ(back->typeOf(key), row.readsBackAs);
-        EXPECT_EQ(back->marshalItem(key), row.readsBackAs == row.type ? dictionary.marshalItem(key)
-                                                                      : key + QLatin1String("=a"));
+        EXPECT_EQ(back->marshalItem(key),
+                  row.readsBackAs == row.type ? dictionary.marshalItem(key) : key + QLatin1String("=a"));
         if (row.readsBackEqual) {
             EXPECT_TRUE(back->getValue(key) == dictionary.getValue(key));
         }
@@ -151,15 +150,15 @@ TEST(DictionaryText, KeysAreWrittenAsTheyStand)
     dictionary.set(QStringLiteral("B"), qint32(4));
     EXPECT_EQ(dictionary.marshal(), QStringLiteral("%1=d3,%2=d2,B=d4,a b=d1"));
     EXPECT_EQ(dictionary.marshalItem(QStringLiteral("%2")), QStringLiteral("%2=d2"));
-    Read back { dictionary.marshal() };
+    Read back{dictionary.marshal()};
     EXPECT_EQ(back->marshal(), dictionary.marshal());
 
     // A comma in a key splits the item on reading, so the key does not come back.
     ZEPDictionary comma;
     comma.set(QStringLiteral("a,b"), qint32(1));
     EXPECT_EQ(comma.marshal(), QStringLiteral("a,b=d1"));
-    Read broken { comma.marshal() };
-    EXPECT_EQ(broken->keys(), QStringList { "b" });
+    Read broken{comma.marshal()};
+    EXPECT_EQ(broken->keys(), QStringList{"b"});
 }
 
 TEST(DictionaryText, DottedOwnKeys)
@@ -179,8 +178,8 @@ TEST(DictionaryText, DottedOwnKeys)
     EXPECT_EQ(dictionary.marshal(), QStringLiteral("a=d1,x=iy!3dd3,x.y=d2"));
 
     // Read back, the dotted item is set through its path.
-    Read back { dictionary.marshal() };
-    EXPECT_EQ(back->keys(), (QStringList { "a", "x" }));
+    Read back{dictionary.marshal()};
+    EXPECT_EQ(back->keys(), (QStringList{"a", "x"}));
     EXPECT_EQ(back->getLong(QStringLiteral("x.y")), 2);
 }
 
@@ -194,16 +193,10 @@ TEST(DictionaryText, ItemSplitting)
         eValueType type;
     };
     const Row rows[] = {
-        { "k=d1", true, "k", eLong },
-        { "=d1", true, "", eLong },
-        { "k=d1=", true, "k", eLong },
-        { "k==", true, "k", eNull },
-        { "k=d1=2", false, nullptr, eNull },
-        { "k=", false, nullptr, eNull },
-        { "k", false, nullptr, eNull },
-        { "=", false, nullptr, eNull },
-        { "", false, nullptr, eNull },
-        { "k=d1==", false, nullptr, eNull },
+        {"k=d1", true, "k", eLong},        {"=d1", true, "", eLong},          {"k=d1=", true, "k", eLong},
+        {"k==", true, "k", eNull},         {"k=d1=2", false, nullptr, eNull}, {"k=", false, nullptr, eNull},
+        {"k", false, nullptr, eNull},      {"=", false, nullptr, eNull},      {"", false, nullptr, eNull},
+        {"k=d1==", false, nullptr, eNull},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.item);
@@ -211,7 +204,7 @@ TEST(DictionaryText, ItemSplitting)
         ZEPDictionary dictionary;
         EXPECT_EQ(dictionary.unmarshalItem(QString::fromUtf8(row.item)), row.stored);
         if (row.stored) {
-            EXPECT_EQ(dictionary.keys(), QStringList { QString::fromUtf8(row.key) });
+            EXPECT_EQ(dictionary.keys(), QStringList{QString::fromUtf8(row.key)});
             EXPECT_EQ(dictionary.typeOf(QString::fromUtf8(row.key)), row.type);
         } else {
             EXPECT_TRUE(dictionary.keys().isEmpty());
@@ -228,20 +221,20 @@ TEST(DictionaryText, TextSplitting)
         const char* rewritten;
     };
     const Row rows[] = {
-        { "a=d1,b=d2", "a=d1,b=d2" },
-        { "a=d1,,b=d2", "a=d1,b=d2" },
-        { ",a=d1", "a=d1" },
-        { "a=d1,", "a=d1" },
-        { "a=d1,,", "a=d1" },
-        { ",", "" },
-        { "b=d2,a=d1", "a=d1,b=d2" },
-        { "a=d1,a=hlater", "a=hlater" },
-        { "bad,a=d1,k=,k=d1=2", "a=d1" },
-        { "x=a,y=b", "x=a,y=b" },
+        {"a=d1,b=d2", "a=d1,b=d2"},
+        {"a=d1,,b=d2", "a=d1,b=d2"},
+        {",a=d1", "a=d1"},
+        {"a=d1,", "a=d1"},
+        {"a=d1,,", "a=d1"},
+        {",", ""},
+        {"b=d2,a=d1", "a=d1,b=d2"},
+        {"a=d1,a=hlater", "a=hlater"},
+        {"bad,a=d1,k=,k=d1=2", "a=d1"},
+        {"x=a,y=b", "x=a,y=b"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        Read dictionary { QString::fromUtf8(row.text) };
+        Read dictionary{QString::fromUtf8(row.text)};
         EXPECT_EQ(dictionary->marshal(), QString::fromUtf8(row.rewritten));
     }
 }
@@ -249,12 +242,13 @@ TEST(DictionaryText, TextSplitting)
 TEST(DictionaryText, UnknownTagInsideADictionaryStoresNull)
 {
     MessageCapture capture;
-    Read dictionary { QStringLiteral("a=d1,o=fQObject,z=x9") };
-    EXPECT_EQ(dictionary->keys(), (QStringList { "a", "o", "z" }));
+    Read dictionary{QStringLiteral("a=d1,o=fQObject,z=x9")};
+    EXPECT_EQ(dictionary->keys(), (QStringList{"a", "o", "z"}));
     EXPECT_EQ(dictionary->typeOf(QStringLiteral("o")), eNull);
     EXPECT_EQ(dictionary->typeOf(QStringLiteral("z")), eNull);
-    EXPECT_EQ(capture.messages(), (QStringList { "Error  could not unmarshal data value fQObject",
-                                                 "Error  could not unmarshal data value x9" }));
+    EXPECT_EQ(
+        capture.messages(),
+        (QStringList{"Error  could not unmarshal data value fQObject", "Error  could not unmarshal data value x9"}));
 }
 
 // ---- cycles --------------------------------------------------------------------
@@ -266,7 +260,7 @@ TEST(DictionaryTextCycles, ADictionaryHoldingItselfIsWrittenEmptyInside)
     dictionary->set(QStringLiteral("self"), dictionary);
     EXPECT_EQ(dictionary->marshal(), QStringLiteral("n=d1,self=i"));
     EXPECT_EQ(dictionary->getString(QStringLiteral("self")), QStringLiteral("n=d1,self=i"));
-    EXPECT_EQ(dictionary->values(), (QStringList { "1", "n=d1,self=i" }));
+    EXPECT_EQ(dictionary->values(), (QStringList{"1", "n=d1,self=i"}));
     dictionary->remove(QStringLiteral("self"));
     EXPECT_EQ(dictionary->release(), 0);
 }
@@ -280,7 +274,7 @@ TEST(DictionaryTextCycles, ALongerCycleEndsWhereItComesBack)
     // first -> second -> first (written empty).
     EXPECT_EQ(first->marshal(), QStringLiteral("second=ifirst!3di"));
     EXPECT_EQ(second->marshal(), QStringLiteral("first=isecond!3di"));
-    Read back { first->marshal() };
+    Read back{first->marshal()};
     EXPECT_EQ(back->typeOf(QStringLiteral("second.first")), eDictionary);
     second->remove(QStringLiteral("first"));
     first->release();
@@ -319,7 +313,7 @@ TEST(DictionaryTextShape, DeepNestingRoundTrips)
         path.prepend(QStringLiteral("n."));
     }
     const QString text = current->marshal();
-    Read back { text };
+    Read back{text};
     EXPECT_EQ(back->getString(path), QStringLiteral("a b"));
     EXPECT_EQ(back->marshal(), text);
     current->release();
@@ -341,12 +335,12 @@ TEST(DictionaryTextShape, ManyEntriesRoundTrip)
             dictionary.set(key, QStringLiteral("text, %1 = value").arg(i));
             break;
         case 3:
-            dictionary.set(key, QStringList { QString::number(i), QString() , QStringLiteral("x") });
+            dictionary.set(key, QStringList{QString::number(i), QString(), QStringLiteral("x")});
             break;
         }
     }
     const QString text = dictionary.marshal();
-    Read back { text };
+    Read back{text};
     EXPECT_EQ(back->keys(), dictionary.keys());
     EXPECT_EQ(back->values(), dictionary.values());
     EXPECT_EQ(back->marshal(), text);

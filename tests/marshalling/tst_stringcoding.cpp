@@ -152,23 +152,24 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, MarshalStringRows,
     ::testing::Values(
         EncodeRow{"worked_example", QString::fromUtf8("Caf\xC3\xA9 100% done"), "Caf!c3!a9!20100!25!20done"},
-        EncodeRow{"empty", "", ""},
-        EncodeRow{"bang", "!", "!21"},
-        EncodeRow{"dot", "a.b", "a!2eb"},
-        EncodeRow{"newline", "\n", "!0a"},
-        EncodeRow{"reserved_characters", " ,=:#%", "!20!2c!3d!3a!23!25"},
+        EncodeRow{"empty", "", ""}, EncodeRow{"bang", "!", "!21"}, EncodeRow{"dot", "a.b", "a!2eb"},
+        EncodeRow{"newline", "\n", "!0a"}, EncodeRow{"reserved_characters", " ,=:#%", "!20!2c!3d!3a!23!25"},
         EncodeRow{"two_byte_edge", fromUtf16(u"\u0080\u07FF", 2), "!c2!80!df!bf"},
         EncodeRow{"three_byte_edge", fromUtf16(u"\u0800\uFFFF", 2), "!e0!a0!80!ef!bf!bf"},
         EncodeRow{"byte_order_mark", fromUtf16(u"\uFEFFa", 2), "!ef!bb!bfa"},
         EncodeRow{"cjk", fromUtf16(u"\u4E2D\u6587", 2), "!e4!b8!ad!e6!96!87"},
         EncodeRow{"surrogate_pair", QString::fromUtf8("\xF0\x9F\x98\x80"), "!f0!9f!98!80"},
         EncodeRow{"last_code_point", QString::fromUtf8("\xF4\x8F\xBF\xBF"), "!f4!8f!bf!bf"},
-        EncodeRow{"cut_at_nul", fromUtf16(u"ab\0cd", 5), "ab"},
-        EncodeRow{"nul_first", fromUtf16(u"\0x", 2), ""},
+        EncodeRow{"cut_at_nul", fromUtf16(u"ab\0cd", 5), "ab"}, EncodeRow{"nul_first", fromUtf16(u"\0x", 2), ""},
         // A lone surrogate has no UTF-8 form of its own: the bytes are Qt's
         // replacement, and the text is still cut at U+0000.
-        EncodeRow{"lone_high_surrogate", fromUtf16(u"a\xD800" "b", 3),
-                  referenceEncode(fromUtf16(u"a\xD800" "b", 3))},
+        EncodeRow{"lone_high_surrogate",
+                  fromUtf16(u"a\xD800"
+                            "b",
+                            3),
+                  referenceEncode(fromUtf16(u"a\xD800"
+                                            "b",
+                                            3))},
         EncodeRow{"lone_low_surrogate", fromUtf16(u"\xDC00", 1), referenceEncode(fromUtf16(u"\xDC00", 1))},
         EncodeRow{"high_surrogate_at_end", fromUtf16(u"\u00E9\xD83D", 2),
                   referenceEncode(fromUtf16(u"\u00E9\xD83D", 2))},
@@ -270,38 +271,35 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, UnmarshalString,
     ::testing::Values(
         clean("worked_example", "Caf!c3!a9!20100!25!20done", QString::fromUtf8("Caf\xC3\xA9 100% done")),
-        clean("empty", "", ""),
-        clean("bang", "!21", "!"),
-        clean("upper_case_digits", "!2C", ","),
-        clean("lower_case_digits", "!2c", ","),
-        clean("mixed_case_multibyte", "!C3!a9", QString::fromUtf8("\xC3\xA9")),
+        clean("empty", "", ""), clean("bang", "!21", "!"), clean("upper_case_digits", "!2C", ","),
+        clean("lower_case_digits", "!2c", ","), clean("mixed_case_multibyte", "!C3!a9", QString::fromUtf8("\xC3\xA9")),
         clean("one_digit_at_end", "ab!4", QString("ab") + QChar(4)),
-        clean("one_digit_before_nul", fromUtf16(u"ab!4\x0000" "5", 6), QString("ab") + QChar(4)),
+        clean("one_digit_before_nul",
+              fromUtf16(u"ab!4\x0000"
+                        "5",
+                        6),
+              QString("ab") + QChar(4)),
         clean("minus_one_is_ff", "a!-1b", QString("a") + QChar(0xFFFD) + "b"),
         clean("minus_one_in_a_sequence", "!c3!-1", utf8KeepingBom("\xC3\xFF")),
         clean("leading_blank", "a! fb", QString("a") + QChar(0x0F) + "b"),
         clean("trailing_blank", "a!f b", QString("a") + QChar(0x0F) + "b"),
-        clean("plus_sign", "!+f", QString(QChar(0x0F))),
-        clean("zero_byte_ends_the_text", "ab!00cd", "ab"),
+        clean("plus_sign", "!+f", QString(QChar(0x0F))), clean("zero_byte_ends_the_text", "ab!00cd", "ab"),
         clean("nul_ends_the_input", fromUtf16(u"ab\0!zz", 6), "ab"),
         clean("unescaped_punctuation_passes", "a b,c", "a b,c"),
-        clean("non_ascii_passes", QString::fromUtf8("\xC3\xA9!21\xE4\xB8\xAD"), QString::fromUtf8("\xC3\xA9!\xE4\xB8\xAD")),
+        clean("non_ascii_passes", QString::fromUtf8("\xC3\xA9!21\xE4\xB8\xAD"),
+              QString::fromUtf8("\xC3\xA9!\xE4\xB8\xAD")),
         clean("byte_order_mark_kept", "!ef!bb!bfx", fromUtf16(u"\uFEFFx", 2)),
         clean("every_leading_byte_order_mark_kept", "!ef!bb!bf!ef!bb!bf", fromUtf16(u"\uFEFF\uFEFF", 2)),
         clean("byte_order_mark_before_malformed", "!ef!bb!bf!c3", fromUtf16(u"\uFEFF\uFFFD", 2)),
-        clean("byte_order_mark_before_non_ascii", QString::fromUtf8("!ef!bb!bf\xC3\xA9"), fromUtf16(u"\uFEFF\u00E9", 2)),
+        clean("byte_order_mark_before_non_ascii", QString::fromUtf8("!ef!bb!bf\xC3\xA9"),
+              fromUtf16(u"\uFEFF\u00E9", 2)),
         clean("truncated_sequence", "a!c3", QString("a") + QChar(0xFFFD)),
         clean("encoded_surrogate", "!ed!a0!80", utf8KeepingBom("\xED\xA0\x80")),
-        clean("overlong", "!c0!af", utf8KeepingBom("\xC0\xAF")),
-        failing("trailing_bang", "ab!", "ab", ""),
-        failing("only_bang", "!", "", ""),
-        failing("not_hex", "ab!zz", "ab", "zz"),
-        failing("half_hex", "ab!4z", "ab", "4z"),
-        failing("hex_prefix", "ab!0x", "ab", "0x"),
-        failing("two_bangs", "ab!!21", "ab", "!2"),
-        failing("bang_then_one_character", "ab!!", "ab", "!"),
-        failing("blank_only", "ab! ", "ab", " "),
-        failing("sign_only", "ab!-", "ab", "-"),
+        clean("overlong", "!c0!af", utf8KeepingBom("\xC0\xAF")), failing("trailing_bang", "ab!", "ab", ""),
+        failing("only_bang", "!", "", ""), failing("not_hex", "ab!zz", "ab", "zz"),
+        failing("half_hex", "ab!4z", "ab", "4z"), failing("hex_prefix", "ab!0x", "ab", "0x"),
+        failing("two_bangs", "ab!!21", "ab", "!2"), failing("bang_then_one_character", "ab!!", "ab", "!"),
+        failing("blank_only", "ab! ", "ab", " "), failing("sign_only", "ab!-", "ab", "-"),
         failing("after_a_zero_byte", "ab!00cd!zz", "ab", "zz"),
         failing("bad_escape_after_multibyte", "!c3!a9!zz", QString::fromUtf8("\xC3\xA9"), "zz"),
         failing("inside_a_sequence", "x!c3!zz", "x" + QString(QChar(0xFFFD)), "zz"),
@@ -351,36 +349,25 @@ TEST_P(UnmarshalStringList, ReadsTheListOrKeepsTheText)
 INSTANTIATE_TEST_SUITE_P(
     Rows, UnmarshalStringList,
     ::testing::Values(
-        ListRow{"empty_text", "", {}},
-        ListRow{"empty_list", "#0:", {}},
-        ListRow{"two_items", "#2:a,b!20c", {"a", "b c"}},
-        ListRow{"inner_empty_item", "#3:a,,b", {"a", "", "b"}},
-        ListRow{"first_item_empty", "#2:,b", {"", "b"}},
-        ListRow{"escaped_comma", "#1:a!2cb", {"a,b"}},
+        ListRow{"empty_text", "", {}}, ListRow{"empty_list", "#0:", {}},
+        ListRow{"two_items", "#2:a,b!20c", {"a", "b c"}}, ListRow{"inner_empty_item", "#3:a,,b", {"a", "", "b"}},
+        ListRow{"first_item_empty", "#2:,b", {"", "b"}}, ListRow{"escaped_comma", "#1:a!2cb", {"a,b"}},
         ListRow{"colon_in_an_item", "#2:a:b,c", {"a:b", "c"}},
         // A last item that is empty reads back.
-        ListRow{"one_empty_item", "#1:", {""}},
-        ListRow{"last_item_empty", "#2:a,", {"a", ""}},
+        ListRow{"one_empty_item", "#1:", {""}}, ListRow{"last_item_empty", "#2:a,", {"a", ""}},
         ListRow{"all_items_empty", "#3:,,", {"", "", ""}},
         // Texts whose count matches only when a trailing comma closes the last item.
-        ListRow{"trailing_comma", "#2:a,b,", {"a", "b"}},
-        ListRow{"trailing_comma_after_empty", "#2:,,", {"", ""}},
+        ListRow{"trailing_comma", "#2:a,b,", {"a", "b"}}, ListRow{"trailing_comma_after_empty", "#2:,,", {"", ""}},
         ListRow{"only_a_comma", "#1:,", {""}},
         // The count by Qt's number rules, in 32 bits.
-        ListRow{"count_with_blanks", "# 2 :a,b", {"a", "b"}},
-        ListRow{"count_with_plus", "#+2:a,b", {"a", "b"}},
+        ListRow{"count_with_blanks", "# 2 :a,b", {"a", "b"}}, ListRow{"count_with_plus", "#+2:a,b", {"a", "b"}},
         ListRow{"count_with_leading_zero", "#02:a,b", {"a", "b"}},
         // Not a list: the one-item list holding the text unchanged.
-        ListRow{"plain_words", "plain words", {"plain words"}},
-        ListRow{"no_number_sign", "x2:a,b", {"x2:a,b"}},
-        ListRow{"no_colon", "#2", {"#2"}},
-        ListRow{"too_few_items", "#2:a", {"#2:a"}},
-        ListRow{"too_many_items", "#1:a,b", {"#1:a,b"}},
-        ListRow{"count_not_a_number", "#two:a", {"#two:a"}},
-        ListRow{"empty_count", "#:a", {"#:a"}},
-        ListRow{"zero_count_with_item", "#0:a", {"#0:a"}},
-        ListRow{"zero_count_with_comma", "#0:,", {"#0:,"}},
-        ListRow{"negative_count", "#-1:", {"#-1:"}},
+        ListRow{"plain_words", "plain words", {"plain words"}}, ListRow{"no_number_sign", "x2:a,b", {"x2:a,b"}},
+        ListRow{"no_colon", "#2", {"#2"}}, ListRow{"too_few_items", "#2:a", {"#2:a"}},
+        ListRow{"too_many_items", "#1:a,b", {"#1:a,b"}}, ListRow{"count_not_a_number", "#two:a", {"#two:a"}},
+        ListRow{"empty_count", "#:a", {"#:a"}}, ListRow{"zero_count_with_item", "#0:a", {"#0:a"}},
+        ListRow{"zero_count_with_comma", "#0:,", {"#0:,"}}, ListRow{"negative_count", "#-1:", {"#-1:"}},
         ListRow{"count_past_32_bits", "#4294967298:a,b", {"#4294967298:a,b"}},
         ListRow{"count_just_past_int_max", "#2147483648:a", {"#2147483648:a"}},
         ListRow{"escapes_not_decoded_when_not_a_list", "#3:a!20b", {"#3:a!20b"}}),
@@ -500,14 +487,14 @@ TEST(RoundTrip, EveryListWithoutNulComesBack)
 TEST(RoundTrip, ArbitraryBytesDecodeAsQtReadsThem)
 {
     TextGenerator generator(13u);
-    static const unsigned char interesting[] = {0xEF, 0xBB, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xED, 0xF0,
-                                                0xF4, 0xF5, 0xFF, 0x80, 0x8F, 0x9F, 0xA0, 0xBF, 'a'};
+    static const unsigned char interesting[]
+        = {0xEF, 0xBB, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xED, 0xF0, 0xF4, 0xF5, 0xFF, 0x80, 0x8F, 0x9F, 0xA0, 0xBF, 'a'};
     for (int round = 0; round < 5000; ++round) {
         QByteArray bytes;
         const int length = int(generator.next() % 12);
         for (int i = 0; i < length; ++i) {
             unsigned byte = generator.next() % 2 ? interesting[generator.next() % sizeof interesting]
-                                                : 1 + generator.next() % 255;
+                                                 : 1 + generator.next() % 255;
             bytes.append(char(byte));
         }
         QString encoded;

@@ -94,20 +94,14 @@ TEST_P(StringPopFront, ReturnsTheFrontAndShortensTheText)
 INSTANTIATE_TEST_SUITE_P(
     Rows, StringPopFront,
     ::testing::Values(
-        PopRow{"key_value", "key=value", "=", "key", "value"},
-        PopRow{"separator_first", "=value", "=", "", "value"},
-        PopRow{"no_separator", "value", "=", "value", ""},
-        PopRow{"empty_text", "", "=", "", ""},
-        PopRow{"only_separator", "=", "=", "", ""},
-        PopRow{"first_of_two", "a==b", "=", "a", "=b"},
-        PopRow{"separator_last", "a=", "=", "a", ""},
-        PopRow{"case_sensitive", "aXbxc", "x", "aXb", "c"},
+        PopRow{"key_value", "key=value", "=", "key", "value"}, PopRow{"separator_first", "=value", "=", "", "value"},
+        PopRow{"no_separator", "value", "=", "value", ""}, PopRow{"empty_text", "", "=", "", ""},
+        PopRow{"only_separator", "=", "=", "", ""}, PopRow{"first_of_two", "a==b", "=", "a", "=b"},
+        PopRow{"separator_last", "a=", "=", "a", ""}, PopRow{"case_sensitive", "aXbxc", "x", "aXb", "c"},
         PopRow{"long_separator_removed_whole", "a::b::c", "::", "a", "b::c"},
-        PopRow{"long_separator_first", "::b", "::", "", "b"},
-        PopRow{"long_separator_absent", "a:b", "::", "a:b", ""},
+        PopRow{"long_separator_first", "::b", "::", "", "b"}, PopRow{"long_separator_absent", "a:b", "::", "a:b", ""},
         PopRow{"separator_longer_than_text", "ab", "abc", "ab", ""},
-        PopRow{"overlapping_separator", "aaa", "aa", "", "a"},
-        PopRow{"empty_separator_drops_one", "abc", "", "", "bc"},
+        PopRow{"overlapping_separator", "aaa", "aa", "", "a"}, PopRow{"empty_separator_drops_one", "abc", "", "", "bc"},
         PopRow{"empty_separator_empty_text", "", "", "", ""}),
     rowName<PopRow>);
 
@@ -136,26 +130,23 @@ TEST_P(StringSplit, GivesThePartsBetweenSeparators)
     EXPECT_EQ(stringSplit(row.text, row.separator), row.parts) << printable(stringSplit(row.text, row.separator));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, StringSplit,
-    ::testing::Values(
-        SplitRow{"empty", "", ",", {}},
-        SplitRow{"two", "a,b", ",", {"a", "b"}},
-        SplitRow{"leading", ",a", ",", {"", "a"}},
-        SplitRow{"trailing_gives_no_empty_part", "a,", ",", {"a"}},
-        SplitRow{"no_separator", "a", ",", {"a"}},
-        SplitRow{"inner_empty", "a,,b", ",", {"a", "", "b"}},
-        SplitRow{"only_separator", ",", ",", {""}},
-        SplitRow{"two_separators", ",,", ",", {"", ""}},
-        SplitRow{"two_trailing", "a,,", ",", {"a", ""}},
-        SplitRow{"long_separator", "a::b::c", "::", {"a", "b", "c"}},
-        SplitRow{"long_separator_trailing", "a::b::", "::", {"a", "b"}},
-        SplitRow{"long_separator_odd_colons", "a:::b", "::", {"a", ":b"}},
-        SplitRow{"overlapping_separator", "aaaa", "aa", {"", ""}},
-        SplitRow{"overlapping_separator_odd", "aaa", "aa", {"", "a"}},
-        SplitRow{"empty_separator_one_part_per_character", "abc", "", {"", "", ""}},
-        SplitRow{"blank_separator", "en US", " ", {"en", "US"}}),
-    rowName<SplitRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, StringSplit,
+                         ::testing::Values(SplitRow{"empty", "", ",", {}}, SplitRow{"two", "a,b", ",", {"a", "b"}},
+                                           SplitRow{"leading", ",a", ",", {"", "a"}},
+                                           SplitRow{"trailing_gives_no_empty_part", "a,", ",", {"a"}},
+                                           SplitRow{"no_separator", "a", ",", {"a"}},
+                                           SplitRow{"inner_empty", "a,,b", ",", {"a", "", "b"}},
+                                           SplitRow{"only_separator", ",", ",", {""}},
+                                           SplitRow{"two_separators", ",,", ",", {"", ""}},
+                                           SplitRow{"two_trailing", "a,,", ",", {"a", ""}},
+                                           SplitRow{"long_separator", "a::b::c", "::", {"a", "b", "c"}},
+                                           SplitRow{"long_separator_trailing", "a::b::", "::", {"a", "b"}},
+                                           SplitRow{"long_separator_odd_colons", "a:::b", "::", {"a", ":b"}},
+                                           SplitRow{"overlapping_separator", "aaaa", "aa", {"", ""}},
+                                           SplitRow{"overlapping_separator_odd", "aaa", "aa", {"", "a"}},
+                                           SplitRow{"empty_separator_one_part_per_character", "abc", "", {"", "", ""}},
+                                           SplitRow{"blank_separator", "en US", " ", {"en", "US"}}),
+                         rowName<SplitRow>);
 
 // Split must agree with popping the front until the text is empty, for every
 // text and separator, not only for the rows above.
@@ -222,12 +213,12 @@ TEST_P(StringToUtf8, FillsABlockOfUtf8LengthPlusOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, StringToUtf8,
-    ::testing::Values(BufferRow{"empty", "", {0}},
-                      BufferRow{"ascii", "ab", {'a', 'b', 0}},
+    ::testing::Values(BufferRow{"empty", "", {0}}, BufferRow{"ascii", "ab", {'a', 'b', 0}},
                       BufferRow{"two_byte", QString::fromUtf8("\xC3\xA9"), {0xC3, 0xA9, 0}},
                       BufferRow{"four_byte", QString::fromUtf8("\xF0\x9F\x98\x80"), {0xF0, 0x9F, 0x98, 0x80, 0}},
                       // The copy stops at U+0000; the block keeps its full size, zero-filled.
-                      BufferRow{"stops_at_nul", QString(reinterpret_cast<const QChar*>(u"a\0bc"), 4), {'a', 0, 0, 0, 0}}),
+                      BufferRow{
+                          "stops_at_nul", QString(reinterpret_cast<const QChar*>(u"a\0bc"), 4), {'a', 0, 0, 0, 0}}),
     rowName<BufferRow>);
 
 class StringToUtf16 : public ::testing::TestWithParam<BufferRow>
@@ -248,8 +239,7 @@ TEST_P(StringToUtf16, GivesZeroTerminatedUtf16)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, StringToUtf16,
-    ::testing::Values(BufferRow{"empty", "", {0}},
-                      BufferRow{"ascii", "ab", {'a', 'b', 0}},
+    ::testing::Values(BufferRow{"empty", "", {0}}, BufferRow{"ascii", "ab", {'a', 'b', 0}},
                       BufferRow{"latin", QString::fromUtf8("\xC3\xA9"), {0xE9, 0}},
                       BufferRow{"surrogate_pair", QString::fromUtf8("\xF0\x9F\x98\x80"), {0xD83D, 0xDE00, 0}},
                       // The utility library reads the text up to its first zero unit.
@@ -260,7 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ToUpper, UsesQtsFullCaseMapping)
 {
-    EXPECT_EQ(toUpper(QString::fromUtf8("abc \xC3\xA9 stra\xC3\x9F" "e")), QString::fromUtf8("ABC \xC3\x89 STRASSE"));
+    EXPECT_EQ(toUpper(QString::fromUtf8("abc \xC3\xA9 stra\xC3\x9F"
+                                        "e")),
+              QString::fromUtf8("ABC \xC3\x89 STRASSE"));
     EXPECT_EQ(toUpper(QString()), QString());
 }
 

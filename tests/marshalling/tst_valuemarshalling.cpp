@@ -54,8 +54,7 @@ TEST_P(ValueText, ReadsBack)
     if (row.readsBackAs == row.type) {
         EXPECT_TRUE(capture.messages().isEmpty()) << capture.messages().join(QLatin1Char('|')).toStdString();
     } else {
-        EXPECT_EQ(capture.messages(),
-                  QStringList { QStringLiteral("Error  could not unmarshal data value ") + text });
+        EXPECT_EQ(capture.messages(), QStringList{QStringLiteral("Error  could not unmarshal data value ") + text});
     }
 }
 
@@ -71,14 +70,14 @@ TEST(ValueTextNumbers, WrittenAndReadBack)
         double readBack;
     };
     const Row rows[] = {
-        { "eLong:-7", ZEPValue(qint32(-7)), "d-7", -7 },
-        { "eLong:2147483647", ZEPValue(qint32(2147483647)), "d2147483647", 2147483647.0 },
-        { "eLong:-2147483648", ZEPValue(std::numeric_limits<qint32>::min()), "d-2147483648", -2147483648.0 },
-        { "eDouble:123456789", ZEPValue(123456789.0), "e1!2e23457e!2b08", 123457000.0 },
-        { "eDouble:-0.25", ZEPValue(-0.25), "e-0!2e25", -0.25 },
-        { "eDouble:1e-07", ZEPValue(1e-7), "e1e-07", 1e-7 },
-        { "eDouble:1/3", ZEPValue(1.0 / 3.0), "e0!2e333333", 0.333333 },
-        { "eBool:false", ZEPValue(false), "cfalse", 0.0 },
+        {"eLong:-7", ZEPValue(qint32(-7)), "d-7", -7},
+        {"eLong:2147483647", ZEPValue(qint32(2147483647)), "d2147483647", 2147483647.0},
+        {"eLong:-2147483648", ZEPValue(std::numeric_limits<qint32>::min()), "d-2147483648", -2147483648.0},
+        {"eDouble:123456789", ZEPValue(123456789.0), "e1!2e23457e!2b08", 123457000.0},
+        {"eDouble:-0.25", ZEPValue(-0.25), "e-0!2e25", -0.25},
+        {"eDouble:1e-07", ZEPValue(1e-7), "e1e-07", 1e-7},
+        {"eDouble:1/3", ZEPValue(1.0 / 3.0), "e0!2e333333", 0.333333},
+        {"eBool:false", ZEPValue(false), "cfalse", 0.0},
     };
     for (Row row : rows) {
         SCOPED_TRACE(row.name);
@@ -112,35 +111,35 @@ TEST(ValueTextReading, NeutralResultsAndMessages)
         const char* message;  // nullptr: nothing logged
     };
     const Row rows[] = {
-        { "", eNull, nullptr, nullptr },
-        { "a", eNull, nullptr, nullptr },
-        { "b", eEmpty, nullptr, nullptr },
-        { "ctrue", eBool, "true", nullptr },
-        { "cTrue", eBool, "false", nullptr },
-        { "c", eBool, "false", nullptr },
-        { "c1", eBool, "false", nullptr },
-        { "d12", eLong, "12", nullptr },
-        { "dabc", eLong, "0", nullptr },
-        { "d", eLong, "0", nullptr },
-        { "d2147483648", eLong, "0", nullptr },
-        { "d-2147483649", eLong, "0", nullptr },
-        { "d!2012!20", eLong, "12", nullptr },
-        { "e1!2e5", eDouble, "1.5", nullptr },
-        { "exyz", eDouble, "0", nullptr },
-        { "h", eString, "", nullptr },
-        { "hab!21", eString, "ab!", nullptr },
-        { "hab!zz", eString, "ab", "Error  Could not decode escape in string: ab!zz (zz)" },
-        { "i", eDictionary, "", nullptr },
-        { "jabc", eStringList, "abc", nullptr },
-        { "j", eStringList, "", nullptr },
-        { "f", eNull, nullptr, "Error  could not unmarshal data value f" },
-        { "fQObject!20instance", eNull, nullptr, "Error  could not unmarshal data value fQObject!20instance" },
-        { "g", eNull, nullptr, "Error  could not unmarshal data value g" },
-        { "x1", eNull, nullptr, "Error  could not unmarshal data value x1" },
-        { "k", eNull, nullptr, "Error  could not unmarshal data value k" },
-        { "C", eNull, nullptr, "Error  could not unmarshal data value C" },
-        { "\xc4\xa3x", eNull, nullptr, "Error  could not unmarshal data value \xc4\xa3x" },
-        { "%1", eNull, nullptr, "Error  could not unmarshal data value %1" },
+        {"", eNull, nullptr, nullptr},
+        {"a", eNull, nullptr, nullptr},
+        {"b", eEmpty, nullptr, nullptr},
+        {"ctrue", eBool, "true", nullptr},
+        {"cTrue", eBool, "false", nullptr},
+        {"c", eBool, "false", nullptr},
+        {"c1", eBool, "false", nullptr},
+        {"d12", eLong, "12", nullptr},
+        {"dabc", eLong, "0", nullptr},
+        {"d", eLong, "0", nullptr},
+        {"d2147483648", eLong, "0", nullptr},
+        {"d-2147483649", eLong, "0", nullptr},
+        {"d!2012!20", eLong, "12", nullptr},
+        {"e1!2e5", eDouble, "1.5", nullptr},
+        {"exyz", eDouble, "0", nullptr},
+        {"h", eString, "", nullptr},
+        {"hab!21", eString, "ab!", nullptr},
+        {"hab!zz", eString, "ab", "Error  Could not decode escape in string: ab!zz (zz)"},
+        {"i", eDictionary, "", nullptr},
+        {"jabc", eStringList, "abc", nullptr},
+        {"j", eStringList, "", nullptr},
+        {"f", eNull, nullptr, "Error  could not unmarshal data value f"},
+        {"fQObject!20instance", eNull, nullptr, "Error  could not unmarshal data value fQObject!20instance"},
+        {"g", eNull, nullptr, "Error  could not unmarshal data value g"},
+        {"x1", eNull, nullptr, "Error  could not unmarshal data value x1"},
+        {"k", eNull, nullptr, "Error  could not unmarshal data value k"},
+        {"C", eNull, nullptr, "Error  could not unmarshal data value C"},
+        {"\xc4\xa3x", eNull, nullptr, "Error  could not unmarshal data value \xc4\xa3x"},
+        {"%1", eNull, nullptr, "Error  could not unmarshal data value %1"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -152,8 +151,7 @@ TEST(ValueTextReading, NeutralResultsAndMessages)
         } else {
             EXPECT_TRUE(value.asString().isNull());
         }
-        const QStringList expected
-            = row.message ? QStringList { QString::fromUtf8(row.message) } : QStringList();
+        const QStringList expected = row.message ? QStringList{QString::fromUtf8(row.message)} : QStringList();
         EXPECT_EQ(capture.messages(), expected);
     }
 }
@@ -161,10 +159,10 @@ TEST(ValueTextReading, NeutralResultsAndMessages)
 TEST(ValueTextReading, StringListBodyIsKeptAsWritten)
 {
     const ZEPValue list = ZEPValue::unmarshal(QStringLiteral("j!232!3aa!2cb!2120c"));
-    EXPECT_EQ(list.asStringList(), (QStringList { "a", "b c" }));
+    EXPECT_EQ(list.asStringList(), (QStringList{"a", "b c"}));
     const ZEPValue notAList = ZEPValue::unmarshal(QStringLiteral("jplain!20words"));
     EXPECT_EQ(notAList.asString(), QStringLiteral("plain words"));
-    EXPECT_EQ(notAList.asStringList(), QStringList { "plain words" });
+    EXPECT_EQ(notAList.asStringList(), QStringList{"plain words"});
 }
 
 TEST(ValueTextReading, NestedDictionaryIsOwnedByTheValue)

@@ -24,9 +24,9 @@
 #include <unistd.h>
 #endif
 
+using zepport::kInfinite;
 using zepport::MutexHandle;
 using zepport::WaitResult;
-using zepport::kInfinite;
 
 namespace {
 
@@ -55,33 +55,33 @@ void reportFailure(const char* file, int line, const char* what)
     std::fprintf(stderr, "%s:%d: FAILED [%s] %s\n", file, line, g_context, what);
 }
 
-#define CHECK(cond)                                             \
-    do {                                                        \
-        ++g_checks;                                             \
-        if (!(cond))                                            \
-            reportFailure(__FILE__, __LINE__, #cond);           \
+#define CHECK(cond)                                                                                                    \
+    do {                                                                                                               \
+        ++g_checks;                                                                                                    \
+        if (!(cond))                                                                                                   \
+            reportFailure(__FILE__, __LINE__, #cond);                                                                  \
     } while (0)
 
-#define CHECK_RESULT(actual, expected)                                                \
-    do {                                                                              \
-        ++g_checks;                                                                   \
-        const WaitResult actual_ = (actual);                                          \
-        if (actual_ != (expected)) {                                                  \
-            char what_[256];                                                          \
-            std::snprintf(what_, sizeof what_, "%s gave %s, expected %s", #actual,    \
-                          resultName(actual_), resultName(expected));                 \
-            reportFailure(__FILE__, __LINE__, what_);                                 \
-        }                                                                             \
+#define CHECK_RESULT(actual, expected)                                                                                 \
+    do {                                                                                                               \
+        ++g_checks;                                                                                                    \
+        const WaitResult actual_ = (actual);                                                                           \
+        if (actual_ != (expected)) {                                                                                   \
+            char what_[256];                                                                                           \
+            std::snprintf(what_, sizeof what_, "%s gave %s, expected %s", #actual, resultName(actual_),                \
+                          resultName(expected));                                                                       \
+            reportFailure(__FILE__, __LINE__, what_);                                                                  \
+        }                                                                                                              \
     } while (0)
 
 // Stops a case that cannot go on (no mutex to test with).
-#define REQUIRE(cond)                                           \
-    do {                                                        \
-        ++g_checks;                                             \
-        if (!(cond)) {                                          \
-            reportFailure(__FILE__, __LINE__, #cond);           \
-            return;                                             \
-        }                                                       \
+#define REQUIRE(cond)                                                                                                  \
+    do {                                                                                                               \
+        ++g_checks;                                                                                                    \
+        if (!(cond)) {                                                                                                 \
+            reportFailure(__FILE__, __LINE__, #cond);                                                                  \
+            return;                                                                                                    \
+        }                                                                                                              \
     } while (0)
 
 // Long enough that a wait which should block is seen blocking, short enough for wine.
@@ -105,10 +105,13 @@ WaitResult waitFromOtherThread(MutexHandle m, uint32_t timeoutMs)
 // A thread that holds the mutex from start() until finish(), then releases it
 // `releases` times and ends. Holding it `depth` times and releasing fewer leaves it
 // abandoned when the thread ends.
-class Holder {
+class Holder
+{
 public:
     Holder(MutexHandle m, int depth, int releases)
-        : m_mutex(m), m_depth(depth), m_releases(releases)
+        : m_mutex(m)
+        , m_depth(depth)
+        , m_releases(releases)
     {
     }
     ~Holder() { finish(); }
@@ -162,7 +165,8 @@ private:
 };
 
 // A mutex made for one case and closed at its end.
-struct ScopedMutex {
+struct ScopedMutex
+{
     MutexHandle handle = zepport::createMutex();
     ScopedMutex() = default;
     ScopedMutex(const ScopedMutex&) = delete;
@@ -189,7 +193,8 @@ void freshMutexIsFree()
 // The holder obtains again at once, and only the last of as many releases frees it.
 void recursion()
 {
-    const struct {
+    const struct
+    {
         const char* name;
         uint32_t timeoutMs;
     } rows[] = {{"infinite", kInfinite}, {"zero", 0}, {"finite", 1000}};
@@ -226,8 +231,8 @@ void timeOutWhileAnotherHolds()
         g_context = context;
         const auto begin = std::chrono::steady_clock::now();
         CHECK_RESULT(zepport::waitMutex(m.handle, timeoutMs), WaitResult::TimedOut);
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - begin);
+        const auto waited
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
         // Windows timers may round a wait down by a tick; a wait that returns at
         // once instead of waiting is what this catches.
         CHECK(waited.count() + 20 >= static_cast<long long>(timeoutMs));
@@ -242,7 +247,8 @@ void timeOutWhileAnotherHolds()
 // A waiter stays blocked while the mutex is held and obtains it on the release.
 void anotherThreadBlockedUntilRelease()
 {
-    const struct {
+    const struct
+    {
         const char* name;
         uint32_t timeoutMs;
     } rows[] = {{"infinite", kInfinite}, {"finite", 30000}};
@@ -307,10 +313,11 @@ void releaseFromNonOwner()
 // ordinary one again.
 void abandoned()
 {
-    const struct {
+    const struct
+    {
         const char* name;
-        int depth;      // times the ending thread obtains it
-        int releases;   // times it releases before it ends (fewer than depth)
+        int depth;    // times the ending thread obtains it
+        int releases; // times it releases before it ends (fewer than depth)
         uint32_t nextTimeoutMs;
         bool waiterBlocked; // the next waiter is already waiting when the holder ends
     } rows[] = {
@@ -401,7 +408,8 @@ void closeMany()
     }
 }
 
-struct Case {
+struct Case
+{
     const char* name;
     void (*run)();
 };
@@ -414,8 +422,7 @@ std::atomic<long long> g_caseStartedMs{0};
 
 long long nowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -425,10 +432,11 @@ void startWatchdog()
         for (;;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             const char* name = g_runningCase.load();
-            if (name && nowMs() - g_caseStartedMs.load()
+            if (name
+                && nowMs() - g_caseStartedMs.load()
                     > std::chrono::duration_cast<std::chrono::milliseconds>(kCaseLimit).count()) {
-                std::fprintf(stderr, "FAILED: case \"%s\" still running after %lld s: a wait hung\n",
-                             name, static_cast<long long>(kCaseLimit.count()));
+                std::fprintf(stderr, "FAILED: case \"%s\" still running after %lld s: a wait hung\n", name,
+                             static_cast<long long>(kCaseLimit.count()));
                 std::fflush(stderr);
                 std::_Exit(2);
             }
@@ -464,7 +472,7 @@ int main()
         std::printf("%s %s\n", ok ? "[ ok ]" : "[FAIL]", c.name);
         std::fflush(stdout);
     }
-    std::printf("port contract: %d checks, %d failed in %d of %d cases\n", g_checks, g_failures,
-                failedCases, int(sizeof cases / sizeof cases[0]));
+    std::printf("port contract: %d checks, %d failed in %d of %d cases\n", g_checks, g_failures, failedCases,
+                int(sizeof cases / sizeof cases[0]));
     return g_failures == 0 ? 0 : 1;
 }

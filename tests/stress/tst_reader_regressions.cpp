@@ -58,7 +58,8 @@ TEST_F(ReaderRegressions, DottedKeyHoldingNulSettlesAfterOneMoreRound)
     }
 }
 
-struct TagLineCase {
+struct TagLineCase
+{
     const char* name;
     QString text;
 };
@@ -83,10 +84,9 @@ TEST_P(ReaderUnknownTagLine, NamesTheWholeText)
     EXPECT_EQ(log.messages().first().toStdString(), expected.toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ReaderUnknownTagLine,
-    ::testing::Values(TagLineCase{"ControlCharacterTag", units({0x01, u'x', u'y'})},
-                      TagLineCase{"NulAfterTag", units({0x01, 0x00, 0x7F, u'z'})}),
-    [](const ::testing::TestParamInfo<TagLineCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Texts, ReaderUnknownTagLine,
+                         ::testing::Values(TagLineCase{"ControlCharacterTag", units({0x01, u'x', u'y'})},
+                                           TagLineCase{"NulAfterTag", units({0x01, 0x00, 0x7F, u'z'})}),
+                         [](const ::testing::TestParamInfo<TagLineCase>& row) { return row.param.name; });
 
 } // namespace

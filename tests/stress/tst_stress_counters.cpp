@@ -31,7 +31,7 @@ private:
     std::atomic<int> m_waiting{0};
 };
 
-template<typename Work>
+template <typename Work>
 void runOnThreads(Work work)
 {
     StartLine start;
@@ -45,7 +45,8 @@ void runOnThreads(Work work)
         thread.join();
 }
 
-struct CounterCase {
+struct CounterCase
+{
     const char* name;
     qint32 bytesPerUpdate[kThreads];
 };

@@ -16,7 +16,8 @@ namespace {
 
 constexpr int kTenMiB = 10 * 1024 * 1024;
 
-struct LargeCase {
+struct LargeCase
+{
     const char* name;
     const char* unitUtf8; // repeated until the text reaches 10 MiB of UTF-8
 };

@@ -27,7 +27,8 @@ namespace {
 constexpr int kThreads = 8;
 
 // One lockable object and what the threads record about being inside its lock.
-struct Guarded {
+struct Guarded
+{
     LiveDictionary object;
     std::atomic<std::thread::id> owner{};
     // Changed only by the thread inside the lock: lost updates show a broken lock.
@@ -35,7 +36,8 @@ struct Guarded {
     std::atomic<qint64> obtained{0};
 };
 
-struct Tally {
+struct Tally
+{
     std::atomic<int> overlaps{0};          // a thread found another one inside
     std::atomic<int> recursionFailures{0}; // the holder could not take its own lock again
     std::atomic<int> unlimitedFailures{0}; // a wait without limit returned false
@@ -90,7 +92,7 @@ private:
 // Runs `work(threadIndex)` on kThreads threads started together and waits for them
 // within `limit`. A thread still running then is a deadlock: the test reports it and
 // ends the process, since such threads cannot be joined.
-template<typename Work>
+template <typename Work>
 void runOnThreadsWithin(std::chrono::seconds limit, Tally& tally, Work work)
 {
     std::mutex doneMutex;

@@ -83,8 +83,6 @@ TEST_P(StressNesting, ChainMarshalsAndReadsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, StressNesting, ::testing::Values(1, 2, 50, 1000),
-                         [](const ::testing::TestParamInfo<int>& row) {
-                             return "Depth" + std::to_string(row.param);
-                         });
+                         [](const ::testing::TestParamInfo<int>& row) { return "Depth" + std::to_string(row.param); });
 
 } // namespace

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kThreads = 8;
 
-template<typename Work>
+template <typename Work>
 void runOnThreads(Work work)
 {
     std::atomic<int> ready{0};

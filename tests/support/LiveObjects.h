@@ -32,7 +32,7 @@ public:
 // `Base` with every constructor of its own, counted while alive. Objects that the
 // library makes itself (copies stored by set(), dictionaries read by unmarshal())
 // are plain library objects and are not counted.
-template<typename Base>
+template <typename Base>
 class Live : public Base
 {
 public:

@@ -71,49 +71,51 @@ inline std::string valueKindRowName(const testing::TestParamInfo<ValueKindRow>& 
 inline const std::vector<ValueKindRow>& valueKindRows()
 {
     static const std::vector<ValueKindRow> rows = {
-        { "eNull", eNull, [](ZEPDictionary*) { return ZEPValue(); },
-          [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k, ZEPValue()); }, false, 0, 0.0,
-          nullptr, QStringList(), "a", eNull, true },
-        { "eEmpty", eEmpty,
-          [](ZEPDictionary*) {
-              ZEPValue v;
-              v.set();
-              return v;
-          },
-          [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k); }, false, 0, 0.0, nullptr, QStringList(),
-          "b", eEmpty, true },
-        { "eBool", eBool, [](ZEPDictionary*) { return ZEPValue(true); },
-          [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k, true); }, true, 1, 1.0, "true",
-          QStringList { "true" }, "ctrue", eBool, true },
-        { "eLong", eLong, [](ZEPDictionary*) { return ZEPValue(qint32(-7)); },
-          [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k, qint32(-7)); }, true, -7, -7.0, "-7",
-          QStringList { "-7" }, "d-7", eLong, true },
-        { "eDouble", eDouble, [](ZEPDictionary*) { return ZEPValue(0.5); },
-          [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k, 0.5); }, true, 0, 0.5, "0.5",
-          QStringList { "0.5" }, "e0!2e5", eDouble, true },
-        { "eObject", eObject, [](ZEPDictionary*) { return ZEPValue(fakeObject()); },
-          [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k, fakeObject()); }, true, 0, 0.0,
-          "QObject instance at         1234abcd", QStringList { "QObject instance at         1234abcd" },
-          "fQObject!20instance!20at!20!20!20!20!20!20!20!20!201234abcd", eNull, false },
-        { "ePointer", ePointer, [](ZEPDictionary*) { return ZEPValue(fakePointer()); },
-          [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k, fakePointer()); }, false, 0, 0.0,
-          nullptr, QStringList(), "g", eNull, false },
-        { "eString", eString, [](ZEPDictionary*) { return ZEPValue(QStringLiteral("a b")); },
-          [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k, QStringLiteral("a b")); }, true, 0,
-          0.0, "a b", QStringList { "a b" }, "ha!20b", eString, true },
+        {"eNull", eNull, [](ZEPDictionary*) { return ZEPValue(); },
+         [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k, ZEPValue()); }, false, 0, 0.0, nullptr,
+         QStringList(), "a", eNull, true},
+        {"eEmpty", eEmpty,
+         [](ZEPDictionary*) {
+             ZEPValue v;
+             v.set();
+             return v;
+         },
+         [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k); }, false, 0, 0.0, nullptr, QStringList(),
+         "b", eEmpty, true},
+        {"eBool", eBool, [](ZEPDictionary*) { return ZEPValue(true); },
+         [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k, true); }, true, 1, 1.0, "true",
+         QStringList{"true"}, "ctrue", eBool, true},
+        {"eLong", eLong, [](ZEPDictionary*) { return ZEPValue(qint32(-7)); },
+         [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k, qint32(-7)); }, true, -7, -7.0, "-7",
+         QStringList{"-7"}, "d-7", eLong, true},
+        {"eDouble", eDouble, [](ZEPDictionary*) { return ZEPValue(0.5); },
+         [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k, 0.5); }, true, 0, 0.5, "0.5",
+         QStringList{"0.5"}, "e0!2e5", eDouble, true},
+        {"eObject", eObject, [](ZEPDictionary*) { return ZEPValue(fakeObject()); },
+         [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k, fakeObject()); }, true, 0, 0.0,
+         "QObject instance at         1234abcd", QStringList{"QObject instance at         1234abcd"},
+         "fQObject!20instance!20at!20!20!20!20!20!20!20!20!201234abcd", eNull, false},
+        {"ePointer", ePointer, [](ZEPDictionary*) { return ZEPValue(fakePointer()); },
+         [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k, fakePointer()); }, false, 0, 0.0, nullptr,
+         QStringList(), "g", eNull, false},
+        {"eString", eString, [](ZEPDictionary*) { return ZEPValue(QStringLiteral("a b")); },
+         [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k, QStringLiteral("a b")); }, true, 0, 0.0,
+         "a b", QStringList{"a b"}, "ha!20b", eString, true},
         // A literal must pick the C-string overloads, not bool.
-        { "eString_literal", eString, [](ZEPDictionary*) { return ZEPValue("text"); },
-          [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k, "text"); }, true, 0, 0.0, "text",
-          QStringList { "text" }, "htext", eString, true },
-        { "eDictionary", eDictionary, [](ZEPDictionary* nested) { return ZEPValue(nested); },
-          [](ZEPDictionary& d, const QString& k, ZEPDictionary* nested) { d.set(k, nested); }, true, 0, 0.0,
-          "x=d1", QStringList { "Value Table" }, "ix!3dd1", eDictionary, false },
-        { "eStringList", eStringList,
-          [](ZEPDictionary*) { return ZEPValue(QStringList { QStringLiteral("a"), QStringLiteral("b c") }); },
-          [](ZEPDictionary& d, const QString& k, ZEPDictionary*) {
-              d.set(k, QStringList { QStringLiteral("a"), QStringLiteral("b c") });
-          },
-          true, 0, 0.0, "#2:a,b!20c", QStringList { "a", "b c" }, "j!232!3aa!2cb!2120c", eStringList, true },
+        {"eString_literal", eString, [](ZEPDictionary*) { return ZEPValue("text"); },
+         [](ZEPDictionary& d, const QString& k, ZEPDictionary*) { d.set(k, "text"); }, true, 0, 0.0, "text",
+         QStringList{"text"}, "htext", eString, true},
+        {"eDictionary", eDictionary, [](ZEPDictionary* nested) { return ZEPValue(nested); },
+         [](ZEPDictionary& d, const QString& k, ZEPDictionary* nested) { d.set(k, nested); }, true, 0, 0.0, "x=d1",
+         QStringList{"Value Table"}, "ix!3dd1", eDictionary, false},
+        {"eStringList", eStringList,
+         [](ZEPDictionary*) {
+             return ZEPValue(QStringList{QStringLiteral("a"), QStringLiteral("b c")});
+         },
+         [](ZEPDictionary& d, const QString& k, ZEPDictionary*) {
+             d.set(k, QStringList{QStringLiteral("a"), QStringLiteral("b c")});
+         },
+         true, 0, 0.0, "#2:a,b!20c", QStringList{"a", "b c"}, "j!232!3aa!2cb!2120c", eStringList, true},
     };
     return rows;
 }

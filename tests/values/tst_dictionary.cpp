@@ -89,8 +89,8 @@ TEST_P(DictionaryKinds, TypedSetThenEveryGetter)
             EXPECT_EQ(referenceCount(*nested), 4);
             got->release();
         }
-        EXPECT_EQ(dictionary.keys(), QStringList { kKey });
-        EXPECT_EQ(dictionary.values(), QStringList { value.asString() });
+        EXPECT_EQ(dictionary.keys(), QStringList{kKey});
+        EXPECT_EQ(dictionary.values(), QStringList{value.asString()});
     }
     EXPECT_EQ(referenceCount(*nested), 1);
 }
@@ -142,8 +142,8 @@ TEST(DictionaryOrder, KeysAndValuesInCodeUnitOrder)
     dictionary.set(QStringLiteral("B"), qint32(3));
     dictionary.set(QString(), qint32(4));
     dictionary.set(QStringLiteral("\u00e9"), qint32(5));
-    EXPECT_EQ(dictionary.keys(), (QStringList { "", "B", "a", "b", QStringLiteral("\u00e9") }));
-    EXPECT_EQ(dictionary.values(), (QStringList { "4", "3", "2", "1", "5" }));
+    EXPECT_EQ(dictionary.keys(), (QStringList{"", "B", "a", "b", QStringLiteral("\u00e9")}));
+    EXPECT_EQ(dictionary.values(), (QStringList{"4", "3", "2", "1", "5"}));
     // A null and an empty key are the same key.
     dictionary.set(QString(QLatin1String("")), qint32(6));
     EXPECT_EQ(dictionary.getLong(QString()), 6);
@@ -178,7 +178,7 @@ protected:
     void TearDown() override
     {
         // Each holds the fixture's reference, so any order is safe.
-        for (ZEPDictionary* d : { static_cast<ZEPDictionary*>(root), c, a, aParent, pDictionary, rootParent })
+        for (ZEPDictionary* d : {static_cast<ZEPDictionary*>(root), c, a, aParent, pDictionary, rootParent})
             d->release();
     }
 
@@ -203,26 +203,26 @@ TEST_F(PathWalk, ResolveTable)
         int valueKind; // -1: no value
     };
     const Row rows[] = {
-        { "s", false, nullptr, true, "s", eString },
-        { "missing", true, nullptr, false, nullptr, -1 },
-        { "p", false, nullptr, false, nullptr, -1 },
+        {"s", false, nullptr, true, "s", eString},
+        {"missing", true, nullptr, false, nullptr, -1},
+        {"p", false, nullptr, false, nullptr, -1},
         // Found in the parent, yet the target of a single step is the dictionary asked.
-        { "p", true, nullptr, true, "p", eDictionary },
-        { "a.b", false, &PathWalk::a, false, "b", eLong },
-        { "a.missing", false, &PathWalk::a, false, "missing", -1 },
+        {"p", true, nullptr, true, "p", eDictionary},
+        {"a.b", false, &PathWalk::a, false, "b", eLong},
+        {"a.missing", false, &PathWalk::a, false, "missing", -1},
         // Steps after the first always search the parent chain of the dictionary walked.
-        { "a.z", false, &PathWalk::a, false, "z", eLong },
-        { "a.", false, &PathWalk::a, false, "", eLong },
-        { "a.c", false, &PathWalk::a, false, "c", eDictionary },
-        { "a.c.d", false, &PathWalk::c, false, "d", -1 },
-        { "a.b.c", true, nullptr, false, nullptr, -1 },
-        { "a.missing.d", true, nullptr, false, nullptr, -1 },
-        { "a..b", true, nullptr, false, nullptr, -1 },
-        { "s.x", true, nullptr, false, nullptr, -1 },
-        { "p.q", false, nullptr, false, nullptr, -1 },
-        { "p.q", true, &PathWalk::pDictionary, false, "q", eLong },
-        { ".a", true, nullptr, false, nullptr, -1 },
-        { "", true, nullptr, false, nullptr, -1 },
+        {"a.z", false, &PathWalk::a, false, "z", eLong},
+        {"a.", false, &PathWalk::a, false, "", eLong},
+        {"a.c", false, &PathWalk::a, false, "c", eDictionary},
+        {"a.c.d", false, &PathWalk::c, false, "d", -1},
+        {"a.b.c", true, nullptr, false, nullptr, -1},
+        {"a.missing.d", true, nullptr, false, nullptr, -1},
+        {"a..b", true, nullptr, false, nullptr, -1},
+        {"s.x", true, nullptr, false, nullptr, -1},
+        {"p.q", false, nullptr, false, nullptr, -1},
+        {"p.q", true, &PathWalk::pDictionary, false, "q", eLong},
+        {".a", true, nullptr, false, nullptr, -1},
+        {"", true, nullptr, false, nullptr, -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.key) + (row.inherit ? " inherit" : " own"));
@@ -270,7 +270,7 @@ TEST_F(PathWalk, SetLandsWhereTheWalkEnds)
     // The first step found only in the parent: the parent's nested dictionary changes.
     root->set(QStringLiteral("p.q"), qint32(20));
     EXPECT_EQ(pDictionary->getLong(QStringLiteral("q")), 20);
-    EXPECT_EQ(root->keys(), (QStringList { "a", "s" }));
+    EXPECT_EQ(root->keys(), (QStringList{"a", "s"}));
 
     // A last step that only the walked dictionary's parent holds is set among its own entries.
     root->set(QStringLiteral("a.z"), qint32(30));
@@ -285,7 +285,7 @@ TEST_F(PathWalk, SetLandsWhereTheWalkEnds)
 
 TEST_F(PathWalk, FailedWalkStoresTheWholeKey)
 {
-    const char* failing[] = { "x.y", "a.b.c", "a.missing.d", "s.x", "a..b", ".a" };
+    const char* failing[] = {"x.y", "a.b.c", "a.missing.d", "s.x", "a..b", ".a"};
     for (const char* text : failing) {
         SCOPED_TRACE(text);
         const QString key = QString::fromUtf8(text);
@@ -305,7 +305,7 @@ TEST_F(PathWalk, FailedWalkStoresTheWholeKey)
         EXPECT_EQ(root->_internalGetValue(key, false)->asLong(), 6);
     }
     EXPECT_FALSE(c->exists(QStringLiteral("d")));
-    EXPECT_EQ(a->keys(), (QStringList { "", "b", "c" })) << "no intermediate dictionaries are made";
+    EXPECT_EQ(a->keys(), (QStringList{"", "b", "c"})) << "no intermediate dictionaries are made";
 }
 
 TEST_F(PathWalk, RemoveFollowsThePathAndNeverTouchesParents)
@@ -406,7 +406,7 @@ TEST_F(ParentChild, ConvertingGettersStopAtAnyKindTypedOnesPassOn)
     EXPECT_TRUE(child->exists(x));
     EXPECT_TRUE(child->getValue(x).isEmpty());
 
-    for (const char* key : { "o", "ptr", "d" })
+    for (const char* key : {"o", "ptr", "d"})
         child->set(QString::fromUtf8(key), "shadow");
     EXPECT_EQ(child->getString(QStringLiteral("o")), QStringLiteral("shadow"));
     EXPECT_EQ(child->getObject(QStringLiteral("o")), fakeObject());
@@ -580,7 +580,7 @@ TEST(DictionaryCopy, ShallowCopySharesNestedAndParent)
     source.set(QStringLiteral("s"), "text");
     {
         const ZEPDictionary copy(source);
-        EXPECT_EQ(copy.keys(), (QStringList { "n", "s" }));
+        EXPECT_EQ(copy.keys(), (QStringList{"n", "s"}));
         EXPECT_EQ(copy.getLong(QStringLiteral("inherited")), 1);
         EXPECT_EQ(referenceCount(*parent), 3);
         EXPECT_EQ(referenceCount(*nested), 3);
@@ -629,7 +629,7 @@ TEST(DictionaryCopy, AssignmentReplacesEntriesAndTakesTheParent)
     source.set(QStringLiteral("s"), "text");
 
     target = source;
-    EXPECT_EQ(target.keys(), (QStringList { "s" }));
+    EXPECT_EQ(target.keys(), (QStringList{"s"}));
     // The walk of "a.b" ran while the former parent was still the parent.
     EXPECT_EQ(formerNested->getLong(QStringLiteral("b")), 2);
     EXPECT_EQ(referenceCount(*formerParent), 1);
@@ -637,7 +637,7 @@ TEST(DictionaryCopy, AssignmentReplacesEntriesAndTakesTheParent)
 
     ZEPDictionary& alias = target;
     target = alias;
-    EXPECT_EQ(target.keys(), (QStringList { "s" })) << "self-assignment keeps the content";
+    EXPECT_EQ(target.keys(), (QStringList{"s"})) << "self-assignment keeps the content";
     EXPECT_EQ(referenceCount(*newParent), 3);
 
     formerNested->release();
@@ -657,7 +657,7 @@ TEST(DictionaryCopy, AssignmentFromADictionaryKeptAliveOnlyByAnEntry)
     nested->release();
     dictionary = *nested; // clear() releases `nested` before its entries are copied
     EXPECT_TRUE(destroyed);
-    EXPECT_EQ(dictionary.keys(), QStringList { "inner" });
+    EXPECT_EQ(dictionary.keys(), QStringList{"inner"});
     EXPECT_EQ(dictionary.getString(QStringLiteral("inner")), QStringLiteral("value"));
 }
 
@@ -674,7 +674,7 @@ TEST(DictionaryCopy, UpdateReplacesCommonKeysAndKeepsTheRest)
     target.set(QStringLiteral("targetOnly"), qint32(3));
 
     target.update(source);
-    EXPECT_EQ(target.keys(), (QStringList { "both", "sourceOnly", "targetOnly" }));
+    EXPECT_EQ(target.keys(), (QStringList{"both", "sourceOnly", "targetOnly"}));
     EXPECT_EQ(target.getString(QStringLiteral("both")), QStringLiteral("source"));
     EXPECT_FALSE(target.exists(QStringLiteral("fromParent")));
     EXPECT_EQ(referenceCount(*targetParent), 2);

@@ -79,7 +79,7 @@ TEST_P(ValueKinds, SetGivesTheSameAsTheConstructor)
         value.set(nested);
         break;
     case eStringList:
-        value.set(QStringList { QStringLiteral("a"), QStringLiteral("b c") });
+        value.set(QStringList{QStringLiteral("a"), QStringLiteral("b c")});
         break;
     }
     expectConversions(row, value, nested);
@@ -153,38 +153,38 @@ TEST(ValueLongConversion, ThirtyTwoBitEdges)
     const double inf = std::numeric_limits<double>::infinity();
     const qint32 lowest = std::numeric_limits<qint32>::min();
     const LongEdge edges[] = {
-        { "eLong:2147483647", ZEPValue(qint32(2147483647)), 2147483647 },
-        { "eLong:-2147483648", ZEPValue(lowest), lowest },
-        { "eString:2147483647", ZEPValue("2147483647"), 2147483647 },
-        { "eString:2147483648", ZEPValue("2147483648"), 0 },
-        { "eString:-2147483648", ZEPValue("-2147483648"), lowest },
-        { "eString:-2147483649", ZEPValue("-2147483649"), 0 },
-        { "eString:+12", ZEPValue("+12"), 12 },
-        { "eString:-12", ZEPValue("-12"), -12 },
-        { "eString: 12 (blanks)", ZEPValue(" 12 "), 12 },
-        { "eString:12abc", ZEPValue("12abc"), 0 },
-        { "eString:1e3", ZEPValue("1e3"), 0 },
-        { "eString:0x10", ZEPValue("0x10"), 0 },
-        { "eString:1.5", ZEPValue("1.5"), 0 },
-        { "eString:empty", ZEPValue(""), 0 },
-        { "eString:null", ZEPValue(static_cast<const char*>(nullptr)), 0 },
-        { "eDouble:2147483647", ZEPValue(2147483647.0), 2147483647 },
-        { "eDouble:2147483647.9", ZEPValue(2147483647.9), 2147483647 },
-        { "eDouble:2147483648", ZEPValue(2147483648.0), lowest },
-        { "eDouble:-2147483648", ZEPValue(-2147483648.0), lowest },
-        { "eDouble:-2147483648.9", ZEPValue(-2147483648.9), lowest },
-        { "eDouble:-2147483649", ZEPValue(-2147483649.0), lowest },
-        { "eDouble:-2147483647.9", ZEPValue(-2147483647.9), -2147483647 },
-        { "eDouble:2.9", ZEPValue(2.9), 2 },
-        { "eDouble:-2.9", ZEPValue(-2.9), -2 },
-        { "eDouble:-0.0", ZEPValue(-0.0), 0 },
-        { "eDouble:1e10", ZEPValue(1e10), lowest },
-        { "eDouble:-1e10", ZEPValue(-1e10), lowest },
-        { "eDouble:NaN", ZEPValue(nan), lowest },
-        { "eDouble:inf", ZEPValue(inf), lowest },
-        { "eDouble:-inf", ZEPValue(-inf), lowest },
-        { "eBool:true", ZEPValue(true), 1 },
-        { "eBool:false", ZEPValue(false), 0 },
+        {"eLong:2147483647", ZEPValue(qint32(2147483647)), 2147483647},
+        {"eLong:-2147483648", ZEPValue(lowest), lowest},
+        {"eString:2147483647", ZEPValue("2147483647"), 2147483647},
+        {"eString:2147483648", ZEPValue("2147483648"), 0},
+        {"eString:-2147483648", ZEPValue("-2147483648"), lowest},
+        {"eString:-2147483649", ZEPValue("-2147483649"), 0},
+        {"eString:+12", ZEPValue("+12"), 12},
+        {"eString:-12", ZEPValue("-12"), -12},
+        {"eString: 12 (blanks)", ZEPValue(" 12 "), 12},
+        {"eString:12abc", ZEPValue("12abc"), 0},
+        {"eString:1e3", ZEPValue("1e3"), 0},
+        {"eString:0x10", ZEPValue("0x10"), 0},
+        {"eString:1.5", ZEPValue("1.5"), 0},
+        {"eString:empty", ZEPValue(""), 0},
+        {"eString:null", ZEPValue(static_cast<const char*>(nullptr)), 0},
+        {"eDouble:2147483647", ZEPValue(2147483647.0), 2147483647},
+        {"eDouble:2147483647.9", ZEPValue(2147483647.9), 2147483647},
+        {"eDouble:2147483648", ZEPValue(2147483648.0), lowest},
+        {"eDouble:-2147483648", ZEPValue(-2147483648.0), lowest},
+        {"eDouble:-2147483648.9", ZEPValue(-2147483648.9), lowest},
+        {"eDouble:-2147483649", ZEPValue(-2147483649.0), lowest},
+        {"eDouble:-2147483647.9", ZEPValue(-2147483647.9), -2147483647},
+        {"eDouble:2.9", ZEPValue(2.9), 2},
+        {"eDouble:-2.9", ZEPValue(-2.9), -2},
+        {"eDouble:-0.0", ZEPValue(-0.0), 0},
+        {"eDouble:1e10", ZEPValue(1e10), lowest},
+        {"eDouble:-1e10", ZEPValue(-1e10), lowest},
+        {"eDouble:NaN", ZEPValue(nan), lowest},
+        {"eDouble:inf", ZEPValue(inf), lowest},
+        {"eDouble:-inf", ZEPValue(-inf), lowest},
+        {"eBool:true", ZEPValue(true), 1},
+        {"eBool:false", ZEPValue(false), 0},
     };
     for (const LongEdge& edge : edges) {
         SCOPED_TRACE(edge.name);
@@ -207,28 +207,28 @@ TEST(ValueConversion, BoolDoubleAndStringByContent)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const ValueCase cases[] = {
-        { "eDouble:NaN", ZEPValue(nan), true, nan, "nan" },
-        { "eDouble:-0.0", ZEPValue(-0.0), false, -0.0, "0" },
-        { "eDouble:1e6", ZEPValue(1000000.0), true, 1e6, "1e+06" },
-        { "eDouble:123456789", ZEPValue(123456789.0), true, 123456789.0, "1.23457e+08" },
-        { "eDouble:0.1", ZEPValue(0.1), true, 0.1, "0.1" },
-        { "eLong:0", ZEPValue(qint32(0)), false, 0.0, "0" },
-        { "eLong:-2147483648", ZEPValue(std::numeric_limits<qint32>::min()), true, -2147483648.0, "-2147483648" },
-        { "eBool:false", ZEPValue(false), false, 0.0, "false" },
-        { "eString:12", ZEPValue("12"), true, 12.0, "12" },
-        { "eString:12abc", ZEPValue("12abc"), true, 0.0, "12abc" },
-        { "eString: 1.5 (blanks)", ZEPValue(" 1.5 "), true, 1.5, " 1.5 " },
-        { "eString:1e400 (overflow)", ZEPValue("1e400"), true, 0.0, "1e400" },
-        { "eString:false", ZEPValue("false"), true, 0.0, "false" },
-        { "eString:empty", ZEPValue(QString(QLatin1String(""))), true, 0.0, "" },
-        { "eString:null", ZEPValue(QString()), false, 0.0, nullptr },
-        { "eString:null C string", ZEPValue(static_cast<const char*>(nullptr)), false, 0.0, nullptr },
-        { "eString:UTF-8", ZEPValue("Caf\xc3\xa9"), true, 0.0, "Caf\xc3\xa9" },
-        { "eStringList:empty", ZEPValue(QStringList()), true, 0.0, "#0:" },
-        { "eObject:null", ZEPValue(static_cast<QObject*>(nullptr)), false, 0.0, "QObject instance at                0" },
-        { "eObject:high address", ZEPValue(reinterpret_cast<QObject*>(quintptr(0x7ffe12345678abcdULL))), true, 0.0,
-          "QObject instance at 7ffe12345678abcd" },
-        { "ePointer:null", ZEPValue(static_cast<void*>(nullptr)), false, 0.0, nullptr },
+        {"eDouble:NaN", ZEPValue(nan), true, nan, "nan"},
+        {"eDouble:-0.0", ZEPValue(-0.0), false, -0.0, "0"},
+        {"eDouble:1e6", ZEPValue(1000000.0), true, 1e6, "1e+06"},
+        {"eDouble:123456789", ZEPValue(123456789.0), true, 123456789.0, "1.23457e+08"},
+        {"eDouble:0.1", ZEPValue(0.1), true, 0.1, "0.1"},
+        {"eLong:0", ZEPValue(qint32(0)), false, 0.0, "0"},
+        {"eLong:-2147483648", ZEPValue(std::numeric_limits<qint32>::min()), true, -2147483648.0, "-2147483648"},
+        {"eBool:false", ZEPValue(false), false, 0.0, "false"},
+        {"eString:12", ZEPValue("12"), true, 12.0, "12"},
+        {"eString:12abc", ZEPValue("12abc"), true, 0.0, "12abc"},
+        {"eString: 1.5 (blanks)", ZEPValue(" 1.5 "), true, 1.5, " 1.5 "},
+        {"eString:1e400 (overflow)", ZEPValue("1e400"), true, 0.0, "1e400"},
+        {"eString:false", ZEPValue("false"), true, 0.0, "false"},
+        {"eString:empty", ZEPValue(QString(QLatin1String(""))), true, 0.0, ""},
+        {"eString:null", ZEPValue(QString()), false, 0.0, nullptr},
+        {"eString:null C string", ZEPValue(static_cast<const char*>(nullptr)), false, 0.0, nullptr},
+        {"eString:UTF-8", ZEPValue("Caf\xc3\xa9"), true, 0.0, "Caf\xc3\xa9"},
+        {"eStringList:empty", ZEPValue(QStringList()), true, 0.0, "#0:"},
+        {"eObject:null", ZEPValue(static_cast<QObject*>(nullptr)), false, 0.0, "QObject instance at                0"},
+        {"eObject:high address", ZEPValue(reinterpret_cast<QObject*>(quintptr(0x7ffe12345678abcdULL))), true, 0.0,
+         "QObject instance at 7ffe12345678abcd"},
+        {"ePointer:null", ZEPValue(static_cast<void*>(nullptr)), false, 0.0, nullptr},
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,11 +247,11 @@ TEST(ValueConversion, BoolDoubleAndStringByContent)
 
 TEST(ValueConversion, StringListOfStringsKeepsEmptyAndNullItems)
 {
-    EXPECT_EQ(ZEPValue(QString()).asStringList(), QStringList { QString() });
+    EXPECT_EQ(ZEPValue(QString()).asStringList(), QStringList{QString()});
     EXPECT_EQ(ZEPValue(QString()).asStringList().size(), 1);
-    EXPECT_EQ(ZEPValue("").asStringList(), QStringList { QString() });
+    EXPECT_EQ(ZEPValue("").asStringList(), QStringList{QString()});
     EXPECT_EQ(ZEPValue(QStringList()).asStringList(), QStringList());
-    const QStringList three { QStringLiteral("a"), QString(QLatin1String("")), QStringLiteral("b,c=d") };
+    const QStringList three{QStringLiteral("a"), QString(QLatin1String("")), QStringLiteral("b,c=d")};
     EXPECT_EQ(ZEPValue(three).asStringList(), three);
     EXPECT_EQ(ZEPValue(three).asString(), marshalStringList(three));
 }
@@ -281,27 +281,26 @@ TEST(ValueEquality, SameKindAndContentOnly)
         bool equal;
     };
     const Pair pairs[] = {
-        { "eNull == eNull", ZEPValue(), ZEPValue(), true },
-        { "eEmpty == eEmpty", empty, empty, true },
-        { "eNull != eEmpty", ZEPValue(), empty, false },
-        { "eLong 1 != eDouble 1.0", ZEPValue(qint32(1)), ZEPValue(1.0), false },
-        { "eBool true != eLong 1", ZEPValue(true), ZEPValue(qint32(1)), false },
-        { "eDouble 1.5 == 1.5", ZEPValue(1.5), ZEPValue(1.5), true },
-        { "eDouble 0.0 == -0.0", ZEPValue(0.0), ZEPValue(-0.0), true },
-        { "eDouble NaN != NaN", ZEPValue(nan), ZEPValue(nan), false },
-        { "eString case-sensitive", ZEPValue("a"), ZEPValue("A"), false },
-        { "eString same text", ZEPValue("a"), ZEPValue(QStringLiteral("a")), true },
-        { "eString \"1\" != eLong 1", ZEPValue("1"), ZEPValue(qint32(1)), false },
-        { "eString != eStringList of its text", ZEPValue("#1:a"), ZEPValue(QStringList { QStringLiteral("a") }),
-          false },
-        { "eStringList same items", ZEPValue(QStringList { QStringLiteral("a") }),
-          ZEPValue(QStringList { QStringLiteral("a") }), true },
-        { "eDictionary same pointer", ZEPValue(first), ZEPValue(first), true },
-        { "eDictionary same content, other dictionary", ZEPValue(first), ZEPValue(twin), false },
-        { "eObject by address", ZEPValue(fakeObject()), ZEPValue(fakeObject()), true },
-        { "eObject != ePointer at one address", ZEPValue(fakeObject()),
-          ZEPValue(static_cast<void*>(fakeObject())), false },
-        { "ePointer other address", ZEPValue(fakePointer()), ZEPValue(static_cast<void*>(nullptr)), false },
+        {"eNull == eNull", ZEPValue(), ZEPValue(), true},
+        {"eEmpty == eEmpty", empty, empty, true},
+        {"eNull != eEmpty", ZEPValue(), empty, false},
+        {"eLong 1 != eDouble 1.0", ZEPValue(qint32(1)), ZEPValue(1.0), false},
+        {"eBool true != eLong 1", ZEPValue(true), ZEPValue(qint32(1)), false},
+        {"eDouble 1.5 == 1.5", ZEPValue(1.5), ZEPValue(1.5), true},
+        {"eDouble 0.0 == -0.0", ZEPValue(0.0), ZEPValue(-0.0), true},
+        {"eDouble NaN != NaN", ZEPValue(nan), ZEPValue(nan), false},
+        {"eString case-sensitive", ZEPValue("a"), ZEPValue("A"), false},
+        {"eString same text", ZEPValue("a"), ZEPValue(QStringLiteral("a")), true},
+        {"eString \"1\" != eLong 1", ZEPValue("1"), ZEPValue(qint32(1)), false},
+        {"eString != eStringList of its text", ZEPValue("#1:a"), ZEPValue(QStringList{QStringLiteral("a")}), false},
+        {"eStringList same items", ZEPValue(QStringList{QStringLiteral("a")}),
+         ZEPValue(QStringList{QStringLiteral("a")}), true},
+        {"eDictionary same pointer", ZEPValue(first), ZEPValue(first), true},
+        {"eDictionary same content, other dictionary", ZEPValue(first), ZEPValue(twin), false},
+        {"eObject by address", ZEPValue(fakeObject()), ZEPValue(fakeObject()), true},
+        {"eObject != ePointer at one address", ZEPValue(fakeObject()), ZEPValue(static_cast<void*>(fakeObject())),
+         false},
+        {"ePointer other address", ZEPValue(fakePointer()), ZEPValue(static_cast<void*>(nullptr)), false},
     };
     for (const Pair& pair : pairs) {
         SCOPED_TRACE(pair.name);
@@ -391,7 +390,7 @@ TEST(ValueDictionary, ListFormIsValueTableAndStringFormIsTheText)
     held->set(QStringLiteral("a"), true);
     const ZEPValue value(held);
     held->release();
-    EXPECT_EQ(value.asStringList(), QStringList { QStringLiteral("Value Table") });
+    EXPECT_EQ(value.asStringList(), QStringList{QStringLiteral("Value Table")});
     EXPECT_EQ(value.asString(), QStringLiteral("a=ctrue,b=hx!20y"));
     EXPECT_TRUE(value.asBool());
     EXPECT_EQ(value.asLong(), 0);

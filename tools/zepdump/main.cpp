@@ -104,8 +104,9 @@ int dump(Mode mode, const QString& path)
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
         if (error.error != QJsonParseError::NoError)
-            return report(label, {QLatin1String("offset ") + QString::number(error.offset)
-                                  + QLatin1String(": not valid JSON: ") + error.errorString()});
+            return report(label,
+                          {QLatin1String("offset ") + QString::number(error.offset)
+                           + QLatin1String(": not valid JSON: ") + error.errorString()});
         if (!document.isObject())
             return report(label, {QStringLiteral("the JSON text is not an object")});
         writeOut(zepdump::fromJson(document.object(), &problems) + QLatin1Char('\n'));

@@ -68,9 +68,9 @@ struct Decoding
 {
     QByteArray bytes;
     QVector<int> origin;
-    int badAt = -1;       // input offset of a "!" whose escape does not read
-    QString badEscape;    // that "!" with the characters after it that were read
-    int zeroAt = -1;      // input offset of the escape or U+0000 that ended the text
+    int badAt = -1;    // input offset of a "!" whose escape does not read
+    QString badEscape; // that "!" with the characters after it that were read
+    int zeroAt = -1;   // input offset of the escape or U+0000 that ended the text
 };
 
 Decoding decode(const TracedText& t, int from, int to)
@@ -227,8 +227,8 @@ void readValue(const TracedText& t, int from, int to, const QString& where, int 
     if (tagKind == Kind::Dictionary) {
         entry->kind = Kind::Dictionary;
         if (depth + 1 >= kMaxDepth) {
-            problems->append(where + L(", offset ") + QString::number(t.origin.at(from))
-                             + L(": nesting deeper than ") + QString::number(kMaxDepth) + L(" levels is not read"));
+            problems->append(where + L(", offset ") + QString::number(t.origin.at(from)) + L(": nesting deeper than ")
+                             + QString::number(kMaxDepth) + L(" levels is not read"));
             entry->cutShort = true;
             return;
         }
@@ -337,7 +337,7 @@ TracedText traceInput(const QString& text)
 
 QString kindName(Kind kind)
 {
-    static const char* const names[] = {"null",   "empty",  "bool",       "long",       "double",    "object",
+    static const char* const names[] = {"null",    "empty",  "bool",       "long",       "double",    "object",
                                         "pointer", "string", "dictionary", "stringList", "unreadable"};
     return QLatin1String(names[int(kind)]);
 }

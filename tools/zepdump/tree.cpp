@@ -46,7 +46,7 @@ QString describe(const Entry& e)
         return L("string ") + quoted(e.value.asString());
     case Kind::StringList:
         return L("stringList (") + count(e.items.size())
-               + (e.heldList ? L(")") : L(", the held text is not an encoded list)"));
+            + (e.heldList ? L(")") : L(", the held text is not an encoded list)"));
     case Kind::Dictionary:
         return L("dictionary (") + count(e.children.size()) + L(")");
     case Kind::Object:

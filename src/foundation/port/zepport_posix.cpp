@@ -123,8 +123,7 @@ MutexHandle createMutex()
         return nullptr;
     }
     bool ok = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE) == 0
-        && pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0
-        && pthread_mutex_init(&m->native, &attr) == 0;
+        && pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0 && pthread_mutex_init(&m->native, &attr) == 0;
     pthread_mutexattr_destroy(&attr);
     if (!ok) {
         delete m;

@@ -43,8 +43,7 @@ void closeMutex(MutexHandle mutex)
 {
     if (!mutex)
         return;
-    while (ReleaseMutex(static_cast<HANDLE>(mutex))) {
-    }
+    while (ReleaseMutex(static_cast<HANDLE>(mutex))) { }
     CloseHandle(static_cast<HANDLE>(mutex));
 }
 

@@ -1,3 +1,7 @@
-#include <zepbase/ZEPBase.h>
 #include <QtCore/QString>
-int main() { ZEPBase::logDebug(QStringLiteral("installed zepbase answers")); return 0; }
+#include <zepbase/ZEPBase.h>
+int main()
+{
+    ZEPBase::logDebug(QStringLiteral("installed zepbase answers"));
+    return 0;
+}
