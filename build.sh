@@ -8,6 +8,7 @@
 #   ./build.sh fuzz [SECONDS]    build the libFuzzer targets and run each for SECONDS (60)
 #   ./build.sh qt6               the tests built against Qt 6
 #   ./build.sh mingw             cross-compile the Windows port and run its test under wine
+#   ./build.sh format [--fix]    check (or fix) the formatting of every C++ file
 #
 # Environment: BUILD_DIR (default build), JOBS (default: number of cores).
 set -euo pipefail
@@ -52,7 +53,7 @@ test)
         shift
         exec "$ROOT/scripts/build-$mode.sh" "$@"
     fi
-    echo "usage: $0 demo|test|sanitize|bench|fuzz [SECONDS]|qt6|mingw" >&2
+    echo "usage: $0 demo|test|sanitize|bench|fuzz [SECONDS]|qt6|mingw|format [--fix]" >&2
     exit 2
     ;;
 esac
