@@ -6,6 +6,7 @@
 
 #include "BenchInputs.h"
 #include "BenchRegistry.h"
+#include "MessageCapture.h"
 
 #include <zepbase/ZEPBase.h>
 #include <zepbase/ZEPDictionary.h>
@@ -32,24 +33,6 @@ namespace {
 constexpr int kNames = 50;
 constexpr int kDictionaries = 3;
 constexpr int kPlaceholderSpacing = 100;
-
-// Debug lines (one per replacement) would otherwise go to stderr and measure the
-// terminal; both sides log the same lines into this handler.
-class SilentLog
-{
-public:
-    SilentLog()
-        : m_previous(qInstallMessageHandler(&SilentLog::discard))
-    {
-    }
-    ~SilentLog() { qInstallMessageHandler(m_previous); }
-    SilentLog(const SilentLog&) = delete;
-    SilentLog& operator=(const SilentLog&) = delete;
-
-private:
-    static void discard(QtMsgType, const QMessageLogContext&, const QString&) { }
-    QtMessageHandler m_previous;
-};
 
 QString nameOf(int index)
 {
@@ -152,7 +135,9 @@ QString rebuildingInterpolation(const QList<ZEPDictionaryBase*>& dictionaries, c
 
 void interpolateRow(benchmark::State& state, int chars)
 {
-    SilentLog silent;
+    // Debug lines (one per replacement) would otherwise go to stderr and measure the
+    // terminal; both sides log the same lines into a handler that drops them.
+    const MessageCapture silent(MessageCapture::Discard);
     const InterpolationInput input(chars);
     ZEPDictionaryList list(input.bases);
     QString expected;
@@ -168,7 +153,7 @@ void interpolateRow(benchmark::State& state, int chars)
 
 void referenceRow(benchmark::State& state, int chars)
 {
-    SilentLog silent;
+    const MessageCapture silent(MessageCapture::Discard);
     const InterpolationInput input(chars);
     for (auto _ : state)
         benchmark::DoNotOptimize(rebuildingInterpolation(input.bases, input.text));

@@ -4,6 +4,8 @@
 #ifndef ZEPBASE_FUZZ_FUZZSUPPORT_H
 #define ZEPBASE_FUZZ_FUZZSUPPORT_H
 
+#include "MessageCapture.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -31,32 +33,22 @@ inline QString textFromBytes(const uint8_t* data, size_t size)
 }
 
 // The library logs every bad escape; a fuzz run would spend its time printing.
-// The lines are kept instead (targets run on one thread), for the targets that
-// check what was logged.
-inline QStringList& loggedLines()
+// The lines are kept instead, for the targets that check what was logged.
+inline MessageCapture& libraryLog()
 {
-    static QStringList lines;
-    return lines;
-}
-
-inline void keepingHandler(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    loggedLines().append(message);
+    static MessageCapture capture;
+    return capture;
 }
 
 inline void silenceLog()
 {
-    qInstallMessageHandler(keepingHandler);
+    libraryLog();
 }
 
 // The lines logged since the last call, with the "<pid>:" prefix removed.
 inline QStringList takeLoggedLines()
 {
-    QStringList lines;
-    lines.swap(loggedLines());
-    for (QString& line : lines)
-        line.remove(0, line.indexOf(QLatin1Char(':')) + 1);
-    return lines;
+    return libraryLog().take();
 }
 
 // A readable, escaped form of a text for failure reports.

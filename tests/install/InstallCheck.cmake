@@ -99,7 +99,7 @@ if(STEP STREQUAL "setup")
     endforeach()
     foreach(_file IN LISTS _installed)
         get_filename_component(_name "${_file}" NAME)
-        if(_name MATCHES "^tst_|gtest|gmock|testsupport|counter_child|header_check|consumer")
+        if(_name MATCHES "^tst_|gtest|gmock|testsupport|logcapture|counter_child|header_check|consumer")
             message(FATAL_ERROR "a test file was installed: ${_file}")
         endif()
         # Package files must not point back into the trees the package was made from.

@@ -1,8 +1,5 @@
 #include "MessageCapture.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QList>
-
 #include <mutex>
 
 #include <unistd.h>
@@ -15,19 +12,33 @@ std::mutex s_mutex;
 QStringList s_raw;
 QList<QtMsgType> s_types;
 
-void handler(QtMsgType type, const QMessageLogContext&, const QString& message)
+void keep(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     std::lock_guard<std::mutex> locker(s_mutex);
     s_raw.append(message);
     s_types.append(type);
 }
 
+void discard(QtMsgType, const QMessageLogContext&, const QString&) { }
+
+QStringList withoutPrefix(QStringList lines)
+{
+    if (lines.isEmpty())
+        return lines;
+    const QString prefix = logPrefix();
+    for (QString& line : lines) {
+        if (line.startsWith(prefix))
+            line.remove(0, prefix.size());
+    }
+    return lines;
+}
+
 } // namespace
 
-MessageCapture::MessageCapture()
+MessageCapture::MessageCapture(Mode mode)
 {
     clear();
-    m_previous = qInstallMessageHandler(handler);
+    m_previous = qInstallMessageHandler(mode == Keep ? keep : discard);
 }
 
 MessageCapture::~MessageCapture()
@@ -43,11 +54,7 @@ QStringList MessageCapture::raw() const
 
 QStringList MessageCapture::messages() const
 {
-    const QString prefix = logPrefix();
-    QStringList result;
-    for (const QString& m : raw())
-        result.append(m.startsWith(prefix) ? m.mid(prefix.size()) : m);
-    return result;
+    return withoutPrefix(raw());
 }
 
 QList<QtMsgType> MessageCapture::types() const
@@ -61,6 +68,17 @@ void MessageCapture::clear()
     std::lock_guard<std::mutex> locker(s_mutex);
     s_raw.clear();
     s_types.clear();
+}
+
+QStringList MessageCapture::take()
+{
+    QStringList lines;
+    {
+        std::lock_guard<std::mutex> locker(s_mutex);
+        lines.swap(s_raw);
+        s_types.clear();
+    }
+    return withoutPrefix(lines);
 }
 
 qint32 referenceCount(ZEPBase& object)
