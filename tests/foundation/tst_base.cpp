@@ -1,6 +1,7 @@
 // ZEPBase: reference counting, copies, and the per-object recursive lock.
 
 #include "MessageCapture.h"
+#include "RowName.h"
 
 #include <zepbase/ZEPBase.h>
 
@@ -301,11 +302,7 @@ TEST_P(ZEPBaseUnlimitedLock, WaitsUntilTheHolderLetsGo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Timeouts, ZEPBaseUnlimitedLock,
-                         ::testing::Values(0, -1, -2, std::numeric_limits<qint32>::min()),
-                         [](const ::testing::TestParamInfo<qint32>& row) {
-                             std::string name = std::to_string(row.param);
-                             return name[0] == '-' ? "minus" + name.substr(1) : name;
-                         });
+                         ::testing::Values(0, -1, -2, std::numeric_limits<qint32>::min()), rowName);
 
 TEST(ZEPBaseLock, UnlockWithoutHoldingHasNoEffect)
 {
@@ -381,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZEPBaseAbandoned,
                          ::testing::Values(AbandonCase{"onceThenUnlimited", 1, 0},
                                            AbandonCase{"twiceThenTimed", 2, 1000},
                                            AbandonCase{"thriceThenMinusOne", 3, -1}),
-                         [](const ::testing::TestParamInfo<AbandonCase>& row) { return row.param.name; });
+                         rowName);
 
 // Many threads locking a fresh object at the same moment must all use one mutex:
 // at most one of them is ever inside. Repeated over many fresh objects, since the

@@ -1,6 +1,8 @@
 // The allocation counters: their values in this process, and their reports on
 // stderr when the library unloads, seen from a child process.
 
+#include "RowName.h"
+
 #include <zepbase/ZEPBase.h>
 
 #include <QtCore/QByteArray>
@@ -84,13 +86,13 @@ const char* const kBytes = "ZEPBase Allocated Bytes";
 
 struct ReportCase
 {
-    const char* scenario;
+    const char* name;
     QByteArray expected;
 };
 
 void PrintTo(const ReportCase& c, std::ostream* os)
 {
-    *os << c.scenario;
+    *os << c.name;
 }
 
 class ZEPBaseCounterReport : public ::testing::TestWithParam<ReportCase>
@@ -103,7 +105,7 @@ TEST_P(ZEPBaseCounterReport, StderrAtUnloadIsExactly)
 {
     QProcess child;
     child.setProgram(QString::fromUtf8(ZEPBASE_COUNTER_CHILD));
-    child.setArguments({QString::fromUtf8(GetParam().scenario)});
+    child.setArguments({QString::fromUtf8(GetParam().name)});
     child.start();
     ASSERT_TRUE(child.waitForStarted()) << child.errorString().toStdString();
     ASSERT_TRUE(child.waitForFinished(60000)) << child.errorString().toStdString();
@@ -126,4 +128,4 @@ INSTANTIATE_TEST_SUITE_P(
                       ReportCase{"wrapped", report(kInstances, "2") + report(kBytes, "-2147483648")},
                       // 8 threads, each 2000 times +3 +5 -5 bytes and +1 +1 -1 instances.
                       ReportCase{"concurrent", report(kInstances, "16000") + report(kBytes, "48000")}),
-    [](const ::testing::TestParamInfo<ReportCase>& row) { return std::string(row.param.scenario); });
+    rowName);

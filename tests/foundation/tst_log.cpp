@@ -1,6 +1,7 @@
 // The diagnostic log as a Qt message handler receives it.
 
 #include "MessageCapture.h"
+#include "RowName.h"
 
 #include <zepbase/ZEPBase.h>
 
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LogCase{"errorCodeNegative", [] { ZEPBase::logError(-12, u8("m")); }, u8("Error -12 m")},
                       LogCase{"errorCodeMin", [] { ZEPBase::logError(std::numeric_limits<qint32>::min(), u8("m%")); },
                               u8("Error -2147483648 m%")}),
-    [](const ::testing::TestParamInfo<LogCase>& row) { return std::string(row.param.name); });
+    rowName);
 
 // The process id in the prefix is the logging process's own, also in a child made by
 // fork() after the parent has logged.
@@ -87,7 +88,7 @@ TEST(ZEPBaseLogFork, ChildLogsItsOwnProcessId)
     if (child == 0) {
         capture.clear();
         ZEPBase::logDebug(u8("child"));
-        const QString expected = QString::number(qint64(getpid())) + u8(":child");
+        const QString expected = logPrefix() + u8("child");
         _exit(capture.raw().value(0) == expected ? 0 : 1);
     }
     int status = 0;

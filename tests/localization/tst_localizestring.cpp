@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "TranslationTestSupport.h"
 
 #include <zepbase/ZEPDictionary.h>
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringLiteral("#2:ctx,Hello!21")},
         LocalizeCase{"FourItems", QStringLiteral("#4:ctx,Hello,,x"), Translator::None,
                      QStringLiteral("#4:ctx,Hello,,x")}),
-    [](const ::testing::TestParamInfo<LocalizeCase>& p) { return std::string(p.param.name); });
+    rowName);
 
 TEST_F(TranslatorCacheTest, BadEscapeInALocalizableStringIsLoggedAndCutShort)
 {

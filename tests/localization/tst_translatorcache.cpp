@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "TranslationTestSupport.h"
 
 #include <zepbase/ZEPTranslatorCache.h>
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {Op::Retain, false},
                        {Op::Load, false},
                        {Op::Release, true}}}),
-    [](const ::testing::TestParamInfo<LifecycleCase>& p) { return std::string(p.param.name); });
+    rowName);
 
 // --- Locales -------------------------------------------------------------------
 
@@ -246,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The file name "%2" becomes a marker that the second arg() fills: "L:L".
         KeySharingCase{"MarkerInFileNameFilledBySecondArg", QStringLiteral("L"), QStringLiteral("L"),
                        QStringLiteral("L"), QStringLiteral("L"), QStringLiteral("%2"), QStringLiteral("L")}),
-    [](const ::testing::TestParamInfo<KeySharingCase>& p) { return std::string(p.param.name); });
+    rowName);
 
 TEST_F(TranslatorCacheTest, ResetDeletesTheTranslatorsAndTheNextRequestLoadsTheFileAnew)
 {

@@ -5,6 +5,7 @@
 #include <zepbase/ZEPStrings.h>
 
 #include "MessageCapture.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Test names from the rows' own names.
-template <typename Row>
-std::string rowName(const ::testing::TestParamInfo<Row>& row)
-{
-    return row.param.name;
-}
 
 const QString kDecodeFailure = QStringLiteral("Error  Could not decode escape in string: %1 (%2)");
 
@@ -174,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeRow{"high_surrogate_at_end", fromUtf16(u"\u00E9\xD83D", 2),
                   referenceEncode(fromUtf16(u"\u00E9\xD83D", 2))},
         EncodeRow{"lone_surrogate_then_nul", fromUtf16(u"\xD800\0x", 3), referenceEncode(fromUtf16(u"\xD800", 1))}),
-    rowName<EncodeRow>);
+    rowName);
 
 // Texts long enough to need more room than their length, with surrogate pairs
 // and lone surrogates at every position around the places where output room is
@@ -306,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
         failing("non_ascii_escape", QString::fromUtf8("a!\xC3\xA9"), "a", QString::fromUtf8("\xC3\xA9")),
         failing("half_of_a_non_ascii_escape", QString::fromUtf8("a!1\xC3\xA9"), "a", QString("1") + QChar(0xFFFD)),
         failing("rest_is_lost", "ab!zz!21cd", "ab", "zz")),
-    rowName<DecodeRow>);
+    rowName);
 
 // The message is made by two successive arg() calls, so a "%1" inside the text
 // takes the escape text, and the "%2" of the pattern stays as it is.
@@ -371,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListRow{"count_past_32_bits", "#4294967298:a,b", {"#4294967298:a,b"}},
         ListRow{"count_just_past_int_max", "#2147483648:a", {"#2147483648:a"}},
         ListRow{"escapes_not_decoded_when_not_a_list", "#3:a!20b", {"#3:a!20b"}}),
-    rowName<ListRow>);
+    rowName);
 
 TEST(UnmarshalStringListLog, BadEscapeCutsOnlyItsOwnItem)
 {

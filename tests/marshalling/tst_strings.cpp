@@ -1,5 +1,7 @@
 // The free string helpers: join, pop-front and split, the C buffers, upper case.
 
+#include "RowName.h"
+
 #include <zepbase/ZEPStrings.h>
 
 #include <orvoutil/orvoutil.h>
@@ -17,13 +19,6 @@
 #include <vector>
 
 namespace {
-
-// Test names from the rows' own names.
-template <typename Row>
-std::string rowName(const ::testing::TestParamInfo<Row>& row)
-{
-    return row.param.name;
-}
 
 std::string printable(const QString& text)
 {
@@ -103,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         PopRow{"separator_longer_than_text", "ab", "abc", "ab", ""},
         PopRow{"overlapping_separator", "aaa", "aa", "", "a"}, PopRow{"empty_separator_drops_one", "abc", "", "", "bc"},
         PopRow{"empty_separator_empty_text", "", "", "", ""}),
-    rowName<PopRow>);
+    rowName);
 
 // ---- stringSplit -------------------------------------------------------------------
 
@@ -146,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, StringSplit,
                                            SplitRow{"overlapping_separator_odd", "aaa", "aa", {"", "a"}},
                                            SplitRow{"empty_separator_one_part_per_character", "abc", "", {"", "", ""}},
                                            SplitRow{"blank_separator", "en US", " ", {"en", "US"}}),
-                         rowName<SplitRow>);
+                         rowName);
 
 // Split must agree with popping the front until the text is empty, for every
 // text and separator, not only for the rows above.
@@ -219,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The copy stops at U+0000; the block keeps its full size, zero-filled.
                       BufferRow{
                           "stops_at_nul", QString(reinterpret_cast<const QChar*>(u"a\0bc"), 4), {'a', 0, 0, 0, 0}}),
-    rowName<BufferRow>);
+    rowName);
 
 class StringToUtf16 : public ::testing::TestWithParam<BufferRow>
 {
@@ -244,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BufferRow{"surrogate_pair", QString::fromUtf8("\xF0\x9F\x98\x80"), {0xD83D, 0xDE00, 0}},
                       // The utility library reads the text up to its first zero unit.
                       BufferRow{"stops_at_nul", QString(reinterpret_cast<const QChar*>(u"a\0b"), 3), {'a', 0}}),
-    rowName<BufferRow>);
+    rowName);
 
 // ---- toUpper ------------------------------------------------------------------------------
 

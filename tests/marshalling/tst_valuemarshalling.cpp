@@ -1,6 +1,7 @@
 #include "../values/ValueKindTable.h"
 
 #include <MessageCapture.h>
+#include <RowName.h>
 
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPValue.h>
@@ -58,7 +59,7 @@ TEST_P(ValueText, ReadsBack)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKinds, ValueText, testing::ValuesIn(valueKindRows()), valueKindRowName);
+INSTANTIATE_TEST_SUITE_P(AllKinds, ValueText, testing::ValuesIn(valueKindRows()), rowName);
 
 TEST(ValueTextNumbers, WrittenAndReadBack)
 {

@@ -3,6 +3,7 @@
 
 #include "LiveObjects.h"
 #include "MessageCapture.h"
+#include "RowName.h"
 
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPStrings.h>
@@ -87,6 +88,6 @@ TEST_P(ReaderUnknownTagLine, NamesTheWholeText)
 INSTANTIATE_TEST_SUITE_P(Texts, ReaderUnknownTagLine,
                          ::testing::Values(TagLineCase{"ControlCharacterTag", units({0x01, u'x', u'y'})},
                                            TagLineCase{"NulAfterTag", units({0x01, 0x00, 0x7F, u'z'})}),
-                         [](const ::testing::TestParamInfo<TagLineCase>& row) { return row.param.name; });
+                         rowName);
 
 } // namespace

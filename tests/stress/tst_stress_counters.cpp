@@ -2,6 +2,8 @@
 // exact totals, also where the tally wraps at 32 bits, and the decrements bring it
 // back to where it started.
 
+#include "RowName.h"
+
 #include <zepbase/ZEPBase.h>
 
 #include <gtest/gtest.h>
@@ -105,7 +107,6 @@ const CounterCase kCounterCases[] = {
     {"WrapsPast32Bits", {4000, 4000, 4000, 4000, 4000, 4000, 4000, 4000}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, StressCounters, ::testing::ValuesIn(kCounterCases),
-                         [](const ::testing::TestParamInfo<CounterCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, StressCounters, ::testing::ValuesIn(kCounterCases), rowName);
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "LiveObjects.h"
 #include "MessageCapture.h"
+#include "RowName.h"
 
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPStrings.h>
@@ -79,7 +80,6 @@ const LargeCase kLargeCases[] = {
     {"Mixed", "Caf\xc3\xa9 \xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80 a-b_c,"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, StressLargeString, ::testing::ValuesIn(kLargeCases),
-                         [](const ::testing::TestParamInfo<LargeCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Texts, StressLargeString, ::testing::ValuesIn(kLargeCases), rowName);
 
 } // namespace

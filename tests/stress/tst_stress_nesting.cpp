@@ -4,6 +4,7 @@
 
 #include "LiveObjects.h"
 #include "MessageCapture.h"
+#include "RowName.h"
 
 #include <zepbase/ZEPDictionary.h>
 
@@ -82,7 +83,6 @@ TEST_P(StressNesting, ChainMarshalsAndReadsBack)
     EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(QLatin1Char('\n')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, StressNesting, ::testing::Values(1, 2, 50, 1000),
-                         [](const ::testing::TestParamInfo<int>& row) { return "Depth" + std::to_string(row.param); });
+INSTANTIATE_TEST_SUITE_P(Depths, StressNesting, ::testing::Values(1, 2, 50, 1000), rowName);
 
 } // namespace

@@ -63,11 +63,6 @@ inline std::ostream& operator<<(std::ostream& out, const ValueKindRow& row)
     return out << row.name;
 }
 
-inline std::string valueKindRowName(const testing::TestParamInfo<ValueKindRow>& info)
-{
-    return info.param.name;
-}
-
 inline const std::vector<ValueKindRow>& valueKindRows()
 {
     static const std::vector<ValueKindRow> rows = {

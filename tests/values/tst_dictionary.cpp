@@ -1,6 +1,7 @@
 #include "ValueKindTable.h"
 
 #include <MessageCapture.h>
+#include <RowName.h>
 
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPValue.h>
@@ -130,7 +131,7 @@ TEST_P(DictionaryKinds, SetFromTheEntryItself)
     EXPECT_EQ(referenceCount(*nested), row.type == eDictionary ? 2 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKinds, DictionaryKinds, testing::ValuesIn(valueKindRows()), valueKindRowName);
+INSTANTIATE_TEST_SUITE_P(AllKinds, DictionaryKinds, testing::ValuesIn(valueKindRows()), rowName);
 
 // ---- order ---------------------------------------------------------------------
 

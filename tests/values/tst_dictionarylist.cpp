@@ -1,4 +1,5 @@
 #include "MessageCapture.h"
+#include "RowName.h"
 
 #include <zepbase/ZEPDictionaryBase.h>
 #include <zepbase/ZEPDictionaryList.h>
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "%{a}}}}",
                           "%{a}}",
                           {rep("%{b", "a"), rep("%{a", "b")}}),
-    [](const ::testing::TestParamInfo<InterpolationCase>& p) { return std::string(p.param.name); });
+    rowName);
 
 TEST(InterpolationLookup, AsksOnlyForPlaceholderNamesAndStopsAtTheFirstHolder)
 {

@@ -1,6 +1,7 @@
 #include "ValueKindTable.h"
 
 #include <MessageCapture.h>
+#include <RowName.h>
 
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPStrings.h>
@@ -136,7 +137,7 @@ TEST_P(ValueKinds, ClearMakesNull)
     EXPECT_EQ(referenceCount(*nested), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKinds, ValueKinds, testing::ValuesIn(valueKindRows()), valueKindRowName);
+INSTANTIATE_TEST_SUITE_P(AllKinds, ValueKinds, testing::ValuesIn(valueKindRows()), rowName);
 
 // ---- 32-bit edges ------------------------------------------------------------
 
