@@ -7,6 +7,7 @@
 #include "ZEPMarshalFormat_p.h"
 #include "ZEPStringCoding_p.h"
 #include "foundation/ZEPText_p.h"
+#include "foundation/ZEPVisitGuard_p.h"
 
 #include <QtCore/QLatin1Char>
 #include <QtCore/QLatin1String>
@@ -19,42 +20,14 @@
 
 namespace {
 
-// Dictionaries on this thread whose marshal() is running, innermost first. A
-// dictionary met again further down its own nesting is written as empty, which
-// gives a dictionary that holds itself a finite text; one held twice side by side
-// is not on the stack the second time and is written in full.
-struct MarshalFrame
+// Dictionaries on this thread whose marshal() is running. A dictionary met again
+// further down its own nesting is written as empty, which gives a dictionary that
+// holds itself a finite text; one held twice side by side is not being visited the
+// second time and is written in full.
+struct MarshalVisit
 {
-    const ZEPDictionary* dictionary;
-    const MarshalFrame* outer;
 };
-
-thread_local const MarshalFrame* t_marshalling = nullptr;
-
-class Marshalling
-{
-public:
-    explicit Marshalling(const ZEPDictionary* dictionary)
-        : m_frame{dictionary, t_marshalling}
-    {
-        t_marshalling = &m_frame;
-    }
-    ~Marshalling() { t_marshalling = m_frame.outer; }
-    Marshalling(const Marshalling&) = delete;
-    Marshalling& operator=(const Marshalling&) = delete;
-
-    static bool isMarshalling(const ZEPDictionary* dictionary)
-    {
-        for (const MarshalFrame* frame = t_marshalling; frame; frame = frame->outer) {
-            if (frame->dictionary == dictionary)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    MarshalFrame m_frame;
-};
+using Marshalling = zepguard::ThreadFrame<MarshalVisit, const ZEPDictionary*>;
 
 // ---- writing -----------------------------------------------------------------
 
@@ -444,7 +417,7 @@ const ZEPValue* ZEPDictionary::marshalledValue(const QString& key) const
 
 QString ZEPDictionary::marshal() const
 {
-    if (Marshalling::isMarshalling(this))
+    if (Marshalling::isVisiting(this))
         return QString();
     const Marshalling marshalling(this);
     QString text;

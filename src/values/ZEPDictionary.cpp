@@ -1,10 +1,14 @@
 #include <zepbase/ZEPDictionary.h>
 
+#include "foundation/ZEPVisitGuard_p.h"
+
 #include <QtCore/QLatin1Char>
 
 namespace {
 
 using Entries = QMap<QString, ZEPValue>;
+// Assignment can make a parent chain that comes back on itself.
+using ChainLoopGuard = zepguard::ChainLoopGuard<ZEPDictionary>;
 
 constexpr quint32 kAnyKind = 0x3ffu;
 
@@ -79,74 +83,14 @@ ZEPValue* entryOf(const Entries& entries, const QString& key)
     return &const_cast<Entries&>(entries).find(key).value();
 }
 
-// Ends a walk up a parent chain that comes back on itself (assignment can make one),
-// by Brent's cycle check: a mark is left on the walk's way and moved on after 1, 2, 4,
-// ... steps. Coming back to the mark means the walk has gone all the way round the
-// loop, so every dictionary on the chain has been searched.
-class ChainLoopGuard
-{
-public:
-    explicit ChainLoopGuard(const ZEPDictionary* start)
-        : m_mark(start)
-    {
-    }
-
-    // To be called with each dictionary the walk moves to; true when the walk has come
-    // back to one it searched already.
-    bool loopsAt(const ZEPDictionary* next)
-    {
-        if (next == m_mark)
-            return true;
-        if (++m_steps == m_stride) {
-            m_mark = next;
-            m_stride *= 2;
-            m_steps = 0;
-        }
-        return false;
-    }
-
-private:
-    const ZEPDictionary* m_mark;
-    quint64 m_stride = 1;
-    quint64 m_steps = 0;
-};
-
 // Dictionaries on this thread whose getValue() has passed the question on to their
-// parent, innermost first. A parent chain that comes back to one of them ends the
-// search instead of recursing forever. Only consulted when a lookup moves to a
-// parent: an answer found in the dictionary asked never touches it.
-struct AskFrame
+// parent. A parent chain that comes back to one of them ends the search instead of
+// recursing forever. Only consulted when a lookup moves to a parent: an answer found
+// in the dictionary asked never touches it.
+struct AskingParentVisit
 {
-    const ZEPDictionary* dictionary;
-    const AskFrame* outer;
 };
-
-thread_local const AskFrame* t_asking = nullptr;
-
-class AskingParent
-{
-public:
-    explicit AskingParent(const ZEPDictionary* dictionary)
-        : m_frame{dictionary, t_asking}
-    {
-        t_asking = &m_frame;
-    }
-    ~AskingParent() { t_asking = m_frame.outer; }
-    AskingParent(const AskingParent&) = delete;
-    AskingParent& operator=(const AskingParent&) = delete;
-
-    static bool isAsking(const ZEPDictionary* dictionary)
-    {
-        for (const AskFrame* frame = t_asking; frame; frame = frame->outer) {
-            if (frame->dictionary == dictionary)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    AskFrame m_frame;
-};
+using AskingParent = zepguard::ThreadFrame<AskingParentVisit, const ZEPDictionary*>;
 
 } // namespace
 
@@ -328,7 +272,7 @@ ZEPValue ZEPDictionary::getValue(const QString& key) const
     // The parent is asked through the virtual slot, so the chain is guarded by the
     // dictionaries being asked rather than walked here.
     const AskingParent asking(this);
-    if (AskingParent::isAsking(m_parent))
+    if (AskingParent::isVisiting(m_parent))
         return ZEPValue();
     return m_parent->getValue(key);
 }
