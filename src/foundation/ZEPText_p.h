@@ -1,6 +1,6 @@
 // Internal, not API.
 //
-// Small text builders shared by the library's units.
+// Small text builders and rules shared by the library's units.
 //
 // Several texts of the library are a pattern "<before>%1<middle>%2" filled by two
 // successive QString::arg() calls, first argument first. That order is part of the
@@ -46,6 +46,14 @@ Q_NEVER_INLINE inline void appendDecimal(QString& out, qint64 value)
     if (value < 0)
         *--first = u'-';
     out.append(reinterpret_cast<const QChar*>(first), int(end - first));
+}
+
+// A text built by appending keeps no more than a quarter of its length unused: the
+// room that reserve() and growth left is given back once the text is complete.
+inline void trimSlack(QString& text)
+{
+    if (text.capacity() - text.size() > text.size() / 4 + 32)
+        text.squeeze();
 }
 
 } // namespace zeptext

@@ -1,6 +1,7 @@
 #include <zepbase/ZEPStrings.h>
 
 #include "ZEPStringCoding_p.h"
+#include "foundation/ZEPText_p.h"
 
 #include <zepbase/ZEPBase.h>
 
@@ -575,8 +576,7 @@ Decoded decodeDirect(QStringView encoded)
     }
 
     result.text.resize(o - base);
-    if (result.text.capacity() - result.text.size() > result.text.size() / 4 + 32)
-        result.text.squeeze();
+    zeptext::trimSlack(result.text);
     return result;
 }
 
@@ -697,8 +697,7 @@ QString marshalString(const QString& text)
     QString encoded;
     encoded.reserve(text.size() + encodeBound(std::min<qsizetype>(text.size(), encodeChunk)));
     ZEPStringCoding::appendEncoded(encoded, text);
-    if (encoded.capacity() - encoded.size() > encoded.size() / 4 + 32)
-        encoded.squeeze();
+    zeptext::trimSlack(encoded);
     return encoded;
 }
 
@@ -722,8 +721,7 @@ QString marshalStringList(const QStringList& items)
             encoded.append(QLatin1Char(','));
         ZEPStringCoding::appendEncoded(encoded, items.at(i));
     }
-    if (encoded.capacity() - encoded.size() > encoded.size() / 4 + 32)
-        encoded.squeeze();
+    zeptext::trimSlack(encoded);
     return encoded;
 }
 

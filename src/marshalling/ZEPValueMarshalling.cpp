@@ -59,13 +59,6 @@ void appendItemText(QString& out, const QString& key, const ZEPValue& value)
     appendValueText(out, value);
 }
 
-// A text built by appending keeps no more than a quarter of its length unused.
-void trim(QString& text)
-{
-    if (text.capacity() - text.size() > text.size() / 4 + 32)
-        text.squeeze();
-}
-
 // ---- reading -----------------------------------------------------------------
 
 // The number that a body of plain characters stands for when it is written the way
@@ -440,7 +433,7 @@ QString ZEPDictionary::marshal() const
                 appendItemText(text, key, *value);
             }
         }
-        trim(text);
+        zeptext::trimSlack(text);
         return text;
     }
 
@@ -455,7 +448,7 @@ QString ZEPDictionary::marshal() const
         if (const ZEPValue* value = marshalledValue(key))
             appendItemText(text, key, *value);
     }
-    trim(text);
+    zeptext::trimSlack(text);
     return text;
 }
 
