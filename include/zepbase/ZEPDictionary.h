@@ -115,35 +115,9 @@ protected:
     ZEPDictionary* resolve(QString& key, ZEPValue** value, bool inherit) const;
 
 private:
-    // The private helpers below are internal: ZEPBASE_NO_EXPORT keeps them out of the
-    // library's exported surface.
-
-    // The dictionary that a set() is handed on to and the single-step key for it there:
-    // see entryToSet().
-    struct HandOver
-    {
-        ZEPDictionary* target = nullptr;
-        QString step;
-    };
-
-    // The walk of resolve() without changing `key` or allocating: the same target and
-    // value, and on success `*lastStep` (when given) is where the last step begins in
-    // `key`, 0 for a single-step key.
-    ZEPBASE_NO_EXPORT ZEPDictionary* walk(const QString& key, ZEPValue** value, qsizetype* lastStep,
-                                          bool inherit) const;
-    // The entry that a set() of `key` writes, made (eNull) when missing: the last step's
-    // entry in the dictionary that the key path walk (inherit on) reaches or, for a
-    // single-step key or a walk that fails, this dictionary's own entry under the whole
-    // key. With `handOver`, a walk that reaches another dictionary makes no entry: the
-    // result is null and `*handOver` holds that dictionary and the last step, for a set()
-    // through its virtual slot.
-    ZEPBASE_NO_EXPORT ZEPValue* entryToSet(const QString& key, HandOver* handOver = nullptr);
-    // The value that the non-virtual getters answer from: the first one whose kind is
-    // in `kinds` (bit 1 << kind) that the key path finds in this dictionary, then in
-    // each parent in turn. Null when none; a parent chain that loops ends the search.
-    ZEPBASE_NO_EXPORT const ZEPValue* findForGetter(const QString& key, quint32 kinds) const;
-    // The value that marshalItem() writes for the key, or null when it writes nothing.
-    ZEPBASE_NO_EXPORT const ZEPValue* marshalledValue(const QString& key) const;
+    // The private machinery (the key path walk, the getters' search, the value an item
+    // text is written from) is ZEPDictionaryPrivate's, in the library's sources.
+    friend class ZEPDictionaryPrivate;
 
     QMap<QString, ZEPValue> m_entries;
     ZEPDictionary* m_parent;

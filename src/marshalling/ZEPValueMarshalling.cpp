@@ -8,6 +8,7 @@
 #include "ZEPStringCoding_p.h"
 #include "foundation/ZEPText_p.h"
 #include "foundation/ZEPVisitGuard_p.h"
+#include "values/ZEPDictionary_p.h"
 
 #include <QtCore/QLatin1Char>
 #include <QtCore/QLatin1String>
@@ -19,6 +20,8 @@
 #include <typeinfo>
 
 namespace {
+
+using Private = ZEPDictionaryPrivate;
 
 // Dictionaries on this thread whose marshal() is running. A dictionary met again
 // further down its own nesting is written as empty, which gives a dictionary that
@@ -283,10 +286,10 @@ ItemShape shapeItem(const char16_t* begin, const char16_t* end, bool commaEnds)
     for (;;) {
         // Up to the first "=" a "." is looked for as well.
         p = item.firstSeparator ? ZEPStringCoding::findAny(p, end, stop, u'=', u'=')
-                                : ZEPStringCoding::findAny(p, end, stop, u'=', u'.');
+                                : ZEPStringCoding::findAny(p, end, stop, u'=', ZEPDictionaryPrivate::kStepSeparator);
         if (p == end)
             break;
-        if (*p == u'.') {
+        if (*p == ZEPDictionaryPrivate::kStepSeparator) {
             item.keyHasDot = true;
         } else if (*p == u'=') {
             if (!item.firstSeparator)
@@ -392,19 +395,19 @@ ZEPValue ZEPValue::unmarshal(const QString& text)
     return result;
 }
 
-const ZEPValue* ZEPDictionary::marshalledValue(const QString& key) const
+const ZEPValue* ZEPDictionaryPrivate::marshalledValue(const ZEPDictionary& dictionary, const QString& key)
 {
     // For a single step, exists() is exactly a search of the own entries and then the
     // parent chain, which is where the value is taken from.
-    if (key.indexOf(QLatin1Char('.')) < 0)
-        return _internalGetValue(key, true);
+    if (!isPath(key))
+        return dictionary._internalGetValue(key, true);
     // A dotted key is first walked as a path; only if that finds something is the
     // key taken whole.
-    if (!exists(key))
+    if (!dictionary.exists(key))
         return nullptr;
-    const ZEPValue* value = _internalGetValue(key, false);
-    if (!value && m_parent)
-        value = m_parent->_internalGetValue(key, true);
+    const ZEPValue* value = dictionary._internalGetValue(key, false);
+    if (!value && dictionary.m_parent)
+        value = dictionary.m_parent->_internalGetValue(key, true);
     return value;
 }
 
@@ -427,9 +430,9 @@ QString ZEPDictionary::marshal() const
             first = false;
             // An own single-step key is where marshalledValue() would find its value.
             const QString& key = it.key();
-            if (!key.contains(QLatin1Char('.'))) {
+            if (!Private::isPath(key)) {
                 appendItemText(text, key, it.value());
-            } else if (const ZEPValue* value = marshalledValue(key)) {
+            } else if (const ZEPValue* value = Private::marshalledValue(*this, key)) {
                 appendItemText(text, key, *value);
             }
         }
@@ -445,7 +448,7 @@ QString ZEPDictionary::marshal() const
         first = false;
         // A key that yields no value still takes its place between separators, as an
         // empty item that reading skips.
-        if (const ZEPValue* value = marshalledValue(key))
+        if (const ZEPValue* value = Private::marshalledValue(*this, key))
             appendItemText(text, key, *value);
     }
     zeptext::trimSlack(text);
@@ -454,7 +457,7 @@ QString ZEPDictionary::marshal() const
 
 QString ZEPDictionary::marshalItem(const QString& key) const
 {
-    const ZEPValue* value = marshalledValue(key);
+    const ZEPValue* value = Private::marshalledValue(*this, key);
     if (!value)
         return QString();
     QString item;

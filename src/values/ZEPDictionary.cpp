@@ -1,31 +1,19 @@
 #include <zepbase/ZEPDictionary.h>
 
+#include "ZEPDictionary_p.h"
 #include "foundation/ZEPVisitGuard_p.h"
-
-#include <QtCore/QLatin1Char>
 
 namespace {
 
-using Entries = QMap<QString, ZEPValue>;
+using Private = ZEPDictionaryPrivate;
+using Entries = Private::Entries;
 // Assignment can make a parent chain that comes back on itself.
 using ChainLoopGuard = zepguard::ChainLoopGuard<ZEPDictionary>;
-
-constexpr quint32 kAnyKind = 0x3ffu;
-
-constexpr quint32 kindBit(eValueType type)
-{
-    return 1u << unsigned(type);
-}
-
-bool isPath(const QString& key)
-{
-    return key.indexOf(QLatin1Char('.')) >= 0;
-}
 
 // Where the step that begins at `from` ends: the index of the next ".", or `size`.
 qsizetype stepEndAt(const QChar* chars, qsizetype from, qsizetype size)
 {
-    while (from < size && chars[from] != QLatin1Char('.'))
+    while (from < size && chars[from] != QChar(Private::kStepSeparator))
         ++from;
     return from;
 }
@@ -70,19 +58,6 @@ private:
 #endif
 };
 
-// The stored value for the key, writable. A const lookup finds it; only while the
-// map's data is shared with a snapshot (update, assignment) is the map detached, so
-// that a write through the pointer never reaches the snapshot.
-ZEPValue* entryOf(const Entries& entries, const QString& key)
-{
-    const auto it = entries.constFind(key);
-    if (it == entries.constEnd())
-        return nullptr;
-    if (entries.isDetached())
-        return const_cast<ZEPValue*>(&it.value());
-    return &const_cast<Entries&>(entries).find(key).value();
-}
-
 // Dictionaries on this thread whose getValue() has passed the question on to their
 // parent. A parent chain that comes back to one of them ends the search instead of
 // recursing forever. Only consulted when a lookup moves to a parent: an answer found
@@ -93,6 +68,16 @@ struct AskingParentVisit
 using AskingParent = zepguard::ThreadFrame<AskingParentVisit, const ZEPDictionary*>;
 
 } // namespace
+
+ZEPValue* ZEPDictionaryPrivate::entryOf(const Entries& entries, const QString& key)
+{
+    const auto it = entries.constFind(key);
+    if (it == entries.constEnd())
+        return nullptr;
+    if (entries.isDetached())
+        return const_cast<ZEPValue*>(&it.value());
+    return &const_cast<Entries&>(entries).find(key).value();
+}
 
 ZEPDictionary::ZEPDictionary(ZEPDictionary* parent)
     : m_parent(parent)
@@ -109,7 +94,7 @@ ZEPDictionary::ZEPDictionary(const ZEPDictionary& other)
         m_parent->retain();
     const QStringList sourceKeys = other.keys();
     for (const QString& key : sourceKeys) {
-        const ZEPValue* value = entryOf(other.m_entries, key);
+        const ZEPValue* value = Private::entryOf(other.m_entries, key);
         if (!value && other.m_parent)
             value = other.m_parent->_internalGetValue(key, true);
         // A key listed by a derived class's keys() that nobody holds is skipped.
@@ -150,7 +135,7 @@ ZEPValue* ZEPDictionary::_internalGetValue(const QString& key, bool inherit) con
 {
     ChainLoopGuard guard(this);
     for (const ZEPDictionary* dictionary = this;;) {
-        if (ZEPValue* value = entryOf(dictionary->m_entries, key))
+        if (ZEPValue* value = Private::entryOf(dictionary->m_entries, key))
             return value;
         if (!inherit)
             return nullptr;
@@ -163,13 +148,14 @@ ZEPValue* ZEPDictionary::_internalGetValue(const QString& key, bool inherit) con
 ZEPDictionary* ZEPDictionary::resolve(QString& key, ZEPValue** value, bool inherit) const
 {
     qsizetype lastStep = 0;
-    ZEPDictionary* const target = walk(key, value, &lastStep, inherit);
+    ZEPDictionary* const target = Private::walk(*this, key, value, &lastStep, inherit);
     if (target && lastStep > 0)
         key = key.mid(lastStep);
     return target;
 }
 
-ZEPDictionary* ZEPDictionary::walk(const QString& key, ZEPValue** value, qsizetype* lastStep, bool inherit) const
+ZEPDictionary* ZEPDictionaryPrivate::walk(const ZEPDictionary& dictionary, const QString& key, ZEPValue** value,
+                                          qsizetype* lastStep, bool inherit)
 {
     if (value)
         *value = nullptr;
@@ -177,21 +163,21 @@ ZEPDictionary* ZEPDictionary::walk(const QString& key, ZEPValue** value, qsizety
     const qsizetype size = key.size();
     qsizetype stepEnd = stepEndAt(chars, 0, size);
     if (stepEnd == size) {
-        ZEPValue* found = _internalGetValue(key, inherit);
+        ZEPValue* found = dictionary._internalGetValue(key, inherit);
         if (!found)
             return nullptr;
         if (value)
             *value = found;
         if (lastStep)
             *lastStep = 0;
-        return const_cast<ZEPDictionary*>(this);
+        return const_cast<ZEPDictionary*>(&dictionary);
     }
 
     StepKeys steps;
-    ZEPValue* found = _internalGetValue(steps(chars, stepEnd), inherit);
+    ZEPValue* found = dictionary._internalGetValue(steps(chars, stepEnd), inherit);
     if (!found)
         return nullptr;
-    const ZEPDictionary* current = this;
+    const ZEPDictionary* current = &dictionary;
     qsizetype stepStart = 0;
     while (found && found->type() == eDictionary && stepEnd < size) {
         stepStart = stepEnd + 1;
@@ -209,17 +195,17 @@ ZEPDictionary* ZEPDictionary::walk(const QString& key, ZEPValue** value, qsizety
     return const_cast<ZEPDictionary*>(current);
 }
 
-const ZEPValue* ZEPDictionary::findForGetter(const QString& key, quint32 kinds) const
+const ZEPValue* ZEPDictionaryPrivate::findForGetter(const ZEPDictionary& start, const QString& key, quint32 kinds)
 {
     const bool path = isPath(key);
-    ChainLoopGuard guard(this);
-    for (const ZEPDictionary* dictionary = this;;) {
+    ChainLoopGuard guard(&start);
+    for (const ZEPDictionary* dictionary = &start;;) {
         const ZEPValue* found = nullptr;
         if (!path) {
             found = entryOf(dictionary->m_entries, key);
         } else {
             ZEPValue* walked = nullptr;
-            dictionary->walk(key, &walked, nullptr, false);
+            walk(*dictionary, key, &walked, nullptr, false);
             found = walked;
         }
         if (found && (kinds & kindBit(found->type())))
@@ -233,38 +219,38 @@ const ZEPValue* ZEPDictionary::findForGetter(const QString& key, quint32 kinds) 
 
 bool ZEPDictionary::getBool(const QString& key) const
 {
-    const ZEPValue* value = findForGetter(key, kAnyKind);
+    const ZEPValue* value = Private::findForGetter(*this, key, Private::kAnyKind);
     return value ? value->asBool() : false;
 }
 
 qint32 ZEPDictionary::getLong(const QString& key) const
 {
-    const ZEPValue* value = findForGetter(key, kAnyKind);
+    const ZEPValue* value = Private::findForGetter(*this, key, Private::kAnyKind);
     return value ? value->asLong() : 0;
 }
 
 double ZEPDictionary::getDouble(const QString& key) const
 {
-    const ZEPValue* value = findForGetter(key, kAnyKind);
+    const ZEPValue* value = Private::findForGetter(*this, key, Private::kAnyKind);
     return value ? value->asDouble() : 0.0;
 }
 
 QString ZEPDictionary::getString(const QString& key) const
 {
-    const ZEPValue* value = findForGetter(key, kAnyKind);
+    const ZEPValue* value = Private::findForGetter(*this, key, Private::kAnyKind);
     return value ? value->asString() : QString();
 }
 
 QStringList ZEPDictionary::getStringList(const QString& key) const
 {
-    const ZEPValue* value = findForGetter(key, kAnyKind);
+    const ZEPValue* value = Private::findForGetter(*this, key, Private::kAnyKind);
     return value ? value->asStringList() : QStringList();
 }
 
 ZEPValue ZEPDictionary::getValue(const QString& key) const
 {
     ZEPValue* found = nullptr;
-    walk(key, &found, nullptr, false);
+    Private::walk(*this, key, &found, nullptr, false);
     if (found)
         return *found;
     if (!m_parent)
@@ -279,19 +265,19 @@ ZEPValue ZEPDictionary::getValue(const QString& key) const
 
 QObject* ZEPDictionary::getObject(const QString& key) const
 {
-    const ZEPValue* value = findForGetter(key, kindBit(eObject));
+    const ZEPValue* value = Private::findForGetter(*this, key, Private::kindBit(eObject));
     return value ? static_cast<QObject*>(*value) : nullptr;
 }
 
 void* ZEPDictionary::getPointer(const QString& key) const
 {
-    const ZEPValue* value = findForGetter(key, kindBit(ePointer));
+    const ZEPValue* value = Private::findForGetter(*this, key, Private::kindBit(ePointer));
     return value ? value->asVoidPointer() : nullptr;
 }
 
 ZEPDictionary* ZEPDictionary::getDictionary(const QString& key) const
 {
-    const ZEPValue* value = findForGetter(key, kindBit(eDictionary));
+    const ZEPValue* value = Private::findForGetter(*this, key, Private::kindBit(eDictionary));
     if (!value)
         return nullptr;
     ZEPDictionary* dictionary = value->asDictionary();
@@ -306,7 +292,7 @@ QString ZEPDictionary::get(const QString& key) const
 
 bool ZEPDictionary::exists(const QString& key) const
 {
-    return findForGetter(key, kAnyKind) != nullptr;
+    return Private::findForGetter(*this, key, Private::kAnyKind) != nullptr;
 }
 
 bool ZEPDictionary::contains(const QString& key) const
@@ -317,7 +303,7 @@ bool ZEPDictionary::contains(const QString& key) const
 eValueType ZEPDictionary::typeOf(const QString& key) const
 {
     ZEPValue* found = nullptr;
-    walk(key, &found, nullptr, false);
+    Private::walk(*this, key, &found, nullptr, false);
     return found ? found->type() : eEmpty;
 }
 
@@ -336,15 +322,15 @@ QStringList ZEPDictionary::values() const
     return result;
 }
 
-ZEPValue* ZEPDictionary::entryToSet(const QString& key, HandOver* handOver)
+ZEPValue* ZEPDictionaryPrivate::entryToSet(ZEPDictionary& dictionary, const QString& key, HandOver* handOver)
 {
     if (!isPath(key))
-        return &m_entries[key];
+        return &dictionary.m_entries[key];
     qsizetype lastStep = 0;
-    ZEPDictionary* const target = walk(key, nullptr, &lastStep, true);
+    ZEPDictionary* const target = walk(dictionary, key, nullptr, &lastStep, true);
     if (!target)
-        return &m_entries[key];
-    if (target != this && handOver) {
+        return &dictionary.m_entries[key];
+    if (target != &dictionary && handOver) {
         handOver->target = target;
         handOver->step = key.mid(lastStep);
         return nullptr;
@@ -362,29 +348,29 @@ ZEPValue* ZEPDictionary::entryToSet(const QString& key, HandOver* handOver)
 
 void ZEPDictionary::set(const QString& key)
 {
-    entryToSet(key)->set();
+    Private::entryToSet(*this, key)->set();
 }
 
 void ZEPDictionary::set(const QString& key, bool value)
 {
-    entryToSet(key)->set(value);
+    Private::entryToSet(*this, key)->set(value);
 }
 
 void ZEPDictionary::set(const QString& key, qint32 value)
 {
-    entryToSet(key)->set(value);
+    Private::entryToSet(*this, key)->set(value);
 }
 
 void ZEPDictionary::set(const QString& key, const double& value)
 {
-    entryToSet(key)->set(value);
+    Private::entryToSet(*this, key)->set(value);
 }
 
 void ZEPDictionary::set(const QString& key, const QString& value)
 {
     // Handed on through the virtual slot, so that an override in the target runs.
-    HandOver handOver;
-    if (ZEPValue* entry = entryToSet(key, &handOver))
+    Private::HandOver handOver;
+    if (ZEPValue* entry = Private::entryToSet(*this, key, &handOver))
         return entry->set(value);
     handOver.target->set(handOver.step, value);
 }
@@ -396,23 +382,23 @@ void ZEPDictionary::set(const QString& key, const char* value)
 
 void ZEPDictionary::set(const QString& key, const QStringList& value)
 {
-    entryToSet(key)->set(value);
+    Private::entryToSet(*this, key)->set(value);
 }
 
 void ZEPDictionary::set(const QString& key, QObject* value)
 {
-    entryToSet(key)->set(value);
+    Private::entryToSet(*this, key)->set(value);
 }
 
 void ZEPDictionary::set(const QString& key, void* value)
 {
-    entryToSet(key)->set(value);
+    Private::entryToSet(*this, key)->set(value);
 }
 
 void ZEPDictionary::set(const QString& key, ZEPDictionary* value)
 {
     // A null pointer leaves an eNull value.
-    entryToSet(key)->set(value);
+    Private::entryToSet(*this, key)->set(value);
 }
 
 void ZEPDictionary::set(const QString& key, const ZEPDictionary& value)
@@ -424,7 +410,7 @@ void ZEPDictionary::set(const QString& key, const ZEPDictionary& value)
 
 void ZEPDictionary::set(const QString& key, const ZEPValue& value)
 {
-    *entryToSet(key) = value;
+    *Private::entryToSet(*this, key) = value;
 }
 
 void ZEPDictionary::remove(const QString& key)

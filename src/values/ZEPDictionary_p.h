@@ -1,0 +1,66 @@
+// Internal, not API.
+//
+// ZEPDictionary's private machinery: the key path walk, the entry that a set() writes,
+// the search behind the typed getters and the value that an item text is written
+// from. A friend of the class, so that none of it is in the installed header; hidden,
+// as everything the library does not export. The text format's half (marshalledValue)
+// is defined in src/marshalling with the rest of the format.
+
+#ifndef ZEPBASE_ZEPDICTIONARY_P_H
+#define ZEPBASE_ZEPDICTIONARY_P_H
+
+#include <zepbase/ZEPDictionary.h>
+
+#include <QtCore/QChar>
+#include <QtCore/QMap>
+#include <QtCore/QString>
+
+class ZEPDictionaryPrivate
+{
+public:
+    using Entries = QMap<QString, ZEPValue>;
+
+    // Between the steps of a key path.
+    static constexpr char16_t kStepSeparator = u'.';
+    // A mask of kinds (bit 1 << kind) that every kind is in.
+    static constexpr quint32 kAnyKind = 0x3ffu;
+
+    static constexpr quint32 kindBit(eValueType type) { return 1u << unsigned(type); }
+
+    // True when the key has more than one step.
+    static bool isPath(const QString& key) { return key.contains(QChar(kStepSeparator)); }
+
+    // The stored value for the key, writable. A const lookup finds it; only while the
+    // map's data is shared with a snapshot (update, assignment) is the map detached, so
+    // that a write through the pointer never reaches the snapshot.
+    static ZEPValue* entryOf(const Entries& entries, const QString& key);
+
+    // The dictionary that a set() is handed on to and the single-step key for it there:
+    // see entryToSet().
+    struct HandOver
+    {
+        ZEPDictionary* target = nullptr;
+        QString step;
+    };
+
+    // The walk of resolve() without changing `key` or allocating: the same target and
+    // value, and on success `*lastStep` (when given) is where the last step begins in
+    // `key`, 0 for a single-step key.
+    static ZEPDictionary* walk(const ZEPDictionary& dictionary, const QString& key, ZEPValue** value,
+                               qsizetype* lastStep, bool inherit);
+    // The entry that a set() of `key` writes, made (eNull) when missing: the last step's
+    // entry in the dictionary that the key path walk (inherit on) reaches or, for a
+    // single-step key or a walk that fails, the dictionary's own entry under the whole
+    // key. With `handOver`, a walk that reaches another dictionary makes no entry: the
+    // result is null and `*handOver` holds that dictionary and the last step, for a set()
+    // through its virtual slot.
+    static ZEPValue* entryToSet(ZEPDictionary& dictionary, const QString& key, HandOver* handOver = nullptr);
+    // The value that the non-virtual getters answer from: the first one whose kind is
+    // in `kinds` that the key path finds in the dictionary, then in each parent in turn.
+    // Null when none; a parent chain that loops ends the search.
+    static const ZEPValue* findForGetter(const ZEPDictionary& dictionary, const QString& key, quint32 kinds);
+    // The value that marshalItem() writes for the key, or null when it writes nothing.
+    static const ZEPValue* marshalledValue(const ZEPDictionary& dictionary, const QString& key);
+};
+
+#endif // ZEPBASE_ZEPDICTIONARY_P_H
