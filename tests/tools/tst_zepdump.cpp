@@ -92,27 +92,28 @@ const CommandRow kCommands[] = {
      exact("Café: string \"x\"\n😀: string \"y\"\nk: string \"ab\" (cut short)\n"),
      exact("zepdump: inputs/wide-keys.txt: item 2 \"k\", offset 18: bad escape \"!\"\n")},
 
-    // JSON, both ways.
+    // JSON, both ways; tst_zepdump_json holds the table of JSON inputs.
     {"json_worked_example", {"--json", "corpus/worked-example.txt"}, nullptr, 0,
      fileContents("expected/worked-example.json"), nothing()},
     {"json_from_worked_example", {"--from-json", "expected/worked-example.json"}, nullptr, 0,
      fileContents("corpus/worked-example.txt"), nothing()},
     {"json_bad_escapes_still_written", {"--json", "corpus/damaged/bad-escapes.txt"}, nullptr, 1,
      matches("\"raw\": \"hab!zz\""), matches("^(zepdump: corpus/damaged/bad-escapes.txt: [^\n]*\n)+$")},
+    // A whole number past 32 bits is a double; the typed forms still insist on their kinds.
     {"json_bad_entries", {"--from-json", "inputs/bad-entries.json"}, nullptr, 1,
-     exact("h=e2!2e5,i=einf,n=iy!3dd1\n"),
-     exact("zepdump: inputs/bad-entries.json: \"a\": a long is a whole number from -2147483648 to 2147483647\n"
-           "zepdump: inputs/bad-entries.json: \"b\": a list holds only strings\n"
+     exact("a=e3e!2b09,h=e2!2e5,i=einf,n=iy!3dd1\n"),
+     exact("zepdump: inputs/bad-entries.json: \"b\": a list holds only strings\n"
            "zepdump: inputs/bad-entries.json: \"c\": a bool value is true or false\n"
            "zepdump: inputs/bad-entries.json: \"d,e\": a key holding \",\" or \"=\" does not read back\n"
            "zepdump: inputs/bad-entries.json: \"f\": an unreadable value needs its \"raw\" text\n"
            "zepdump: inputs/bad-entries.json: \"g\": \"raw\" is not the text of one value\n"
            "zepdump: inputs/bad-entries.json: \"n\" > \"x\": a long is a whole number from -2147483648 to "
            "2147483647\n")},
-    {"json_truncated", {"--from-json", "inputs/truncated.json"}, nullptr, 1, nothing(),
-     matches("^zepdump: inputs/truncated.json: offset [0-9]+: not valid JSON: [^\n]+\n$")},
-    {"json_not_an_object", {"--from-json", "inputs/array.json"}, nullptr, 1, nothing(),
-     exact("zepdump: inputs/array.json: the JSON text is not an object\n")},
+    {"json_truncated", {"--from-json", "inputs/truncated.json"}, nullptr, 2, nothing(),
+     exact("zepdump: inputs/truncated.json: offset 7: not valid JSON: the text ends where \",\" or \"}\" should "
+           "be\n")},
+    {"json_not_an_object", {"--from-json", "inputs/array.json"}, nullptr, 2, nothing(),
+     exact("zepdump: inputs/array.json: the JSON text is an array, not an object\n")},
 
     // Single strings and lists.
     {"encode", {"encode", "Café 100% done"}, nullptr, 0, exact("Caf!c3!a9!20100!25!20done\n"), nothing()},

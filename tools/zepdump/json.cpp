@@ -3,6 +3,7 @@
 #include <zepbase/ZEPStrings.h>
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QLatin1String>
 #include <QtCore/QMap>
 
@@ -32,17 +33,30 @@ const QLatin1String kKind("kind");
 const QLatin1String kValue("value");
 const QLatin1String kRaw("raw");
 
-bool isTyped(const QJsonObject& object)
+bool isTypedMember(const QString& key)
+{
+    return key == kKind || key == kValue || key == kRaw;
+}
+
+bool namesKind(const QString& name)
 {
     Kind kind;
+    return kindFromName(name, &kind);
+}
+
+bool isTyped(const QJsonObject& object)
+{
     const QJsonValue name = object.value(kKind);
-    if (!name.isString() || !kindFromName(name.toString(), &kind))
-        return false;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (it.key() != kKind && it.key() != kValue && it.key() != kRaw)
-            return false;
-    }
-    return true;
+    const QStringList keys = object.keys();
+    return name.isString() && namesKind(name.toString()) && std::all_of(keys.begin(), keys.end(), isTypedMember);
+}
+
+bool isTyped(const JsonValue& object)
+{
+    const JsonValue* name = object.member(kKind);
+    return name && name->type == JsonValue::Type::String && namesKind(name->string)
+        && std::all_of(object.children.begin(), object.children.end(),
+                       [](const JsonMember& m) { return isTypedMember(m.key); });
 }
 
 QJsonObject typed(Kind kind, const QJsonValue& value = QJsonValue(QJsonValue::Undefined))
@@ -67,51 +81,173 @@ Written written(const QString& text)
     return {true, text};
 }
 
-Written fail(const QString& where, const QString& what, QStringList* problems)
-{
-    problems->append(where + L(": ") + what);
-    return kFailed;
-}
-
 bool isWhole32(double d)
 {
     return std::floor(d) == d && d >= -2147483648.0 && d <= 2147483647.0;
 }
 
-QString writeDictionary(const QJsonObject& object, const QString& where, QStringList* problems);
+bool holdsZero(const QString& text)
+{
+    return text.contains(QChar(0));
+}
 
-Written writeStringList(const QJsonValue& value, const QString& where, QStringList* problems)
+// Where an entry is: the keys from the outermost object in, each level a link to the
+// one around it. The text of a place is only made for a problem.
+struct Place
+{
+    const Place* outer;
+    const QString& key;
+};
+
+QString placeText(const Place& place)
+{
+    const QString key = quoted(place.key);
+    return place.outer ? placeText(*place.outer) + L(" > ") + key : key;
+}
+
+// Past this many characters of dictionary text, and past kAmplification times the
+// JSON text, writing stops: each level of nesting adds two characters to every escape
+// below it, so a small, deep JSON text could otherwise make a text of gigabytes.
+const qsizetype kAmplificationThreshold = qsizetype(8) << 20;
+const qsizetype kAmplification = 100;
+
+// Writes dictionary texts. A nested dictionary is not written as a text of its own
+// and then encoded (and encoded again at every level above it, which would take
+// time in proportion to the depth times the text): every piece goes straight into
+// the outermost text, encoded as often as its depth asks.
+class Writer
+{
+public:
+    Writer(qsizetype inputSize, QStringList* problems)
+        : m_budget(qMax(kAmplificationThreshold, kAmplification * inputSize))
+        , m_problems(problems)
+    {
+    }
+
+    bool overBudget() const { return m_overBudget; }
+    // Appends the items of `object` at `depth` levels of nesting to `out`.
+    void dictionary(const JsonValue& object, const Place* where, int depth, QString* out);
+    // The value text of `value` at its own level.
+    Written value(const JsonValue& value, const Place& where);
+
+private:
+    bool append(const QString& text, int depth, QString* out);
+    Written fail(const Place& where, const QString& what);
+    Written typedValue(const JsonValue& object, const Place& where);
+    Written nestedText(const JsonValue& object, const Place& where);
+    Written longValue(const JsonValue& value, const Place& where);
+    Written stringValue(const QString& text, const Place& where);
+    Written stringList(const JsonValue& value, const Place& where);
+
+    const qsizetype m_budget;
+    qsizetype m_written = 0;
+    bool m_overBudget = false;
+    QStringList* m_problems;
+};
+
+// Appends `text` as it reads `depth` levels down: encoded `depth` times. Encoding
+// once gives plain characters and escapes; each further time only lengthens every
+// "!" to "!21", so the library's encoder is asked once and the rest is counted out.
+// False, with nothing appended, past the budget.
+bool Writer::append(const QString& text, int depth, QString* out)
+{
+    const QString encoded = depth == 0 ? text : marshalString(text);
+    const qsizetype bangs = depth > 1 ? encoded.count(QLatin1Char('!')) : 0;
+    const qsizetype size = encoded.size() + bangs * 2 * qsizetype(depth - 1);
+    if (m_overBudget || size > m_budget - m_written) {
+        m_overBudget = true;
+        return false;
+    }
+    m_written += size;
+    if (bangs == 0) {
+        out->append(encoded);
+        return true;
+    }
+    const QString lengthening = QString(QLatin1String("21")).repeated(depth - 1);
+    out->reserve(out->size() + int(size));
+    qsizetype from = 0;
+    for (qsizetype bang = encoded.indexOf(QLatin1Char('!')); bang >= 0;
+         bang = encoded.indexOf(QLatin1Char('!'), bang + 1)) {
+        out->append(QStringView(encoded).mid(from, bang + 1 - from));
+        out->append(lengthening);
+        from = bang + 1;
+    }
+    out->append(QStringView(encoded).mid(from));
+    return true;
+}
+
+Written Writer::fail(const Place& where, const QString& what)
+{
+    m_problems->append(placeText(where) + L(": ") + what);
+    return kFailed;
+}
+
+Written Writer::stringValue(const QString& text, const Place& where)
+{
+    if (holdsZero(text))
+        return fail(where, L("a string holding U+0000 does not read back (the library's text ends there)"));
+    return written(ZEPValue(text).marshal());
+}
+
+Written Writer::stringList(const JsonValue& value, const Place& where)
 {
     QStringList items;
-    const QJsonArray array = value.toArray();
-    for (const QJsonValue& item : array) {
-        if (!item.isString())
-            return fail(where, L("a list holds only strings"), problems);
-        items.append(item.toString());
+    for (const JsonMember& item : value.children) {
+        if (item.value.type != JsonValue::Type::String)
+            return fail(where, L("a list holds only strings"));
+        if (holdsZero(item.value.string))
+            return fail(where, L("a list item holding U+0000 does not read back (the library's text ends there)"));
+        items.append(item.value.string);
     }
     return written(ZEPValue(items).marshal());
 }
 
-Written writeLong(const QJsonValue& value, const QString& where, QStringList* problems)
+Written Writer::longValue(const JsonValue& value, const Place& where)
 {
-    if (!value.isDouble() || !isWhole32(value.toDouble()))
-        return fail(where, L("a long is a whole number from -2147483648 to 2147483647"), problems);
-    return written(ZEPValue(qint32(value.toDouble())).marshal());
+    if (value.type != JsonValue::Type::Number || !isWhole32(value.number))
+        return fail(where, L("a long is a whole number from -2147483648 to 2147483647"));
+    return written(ZEPValue(qint32(value.number)).marshal());
 }
 
-Written writeTyped(const QJsonObject& object, const QString& where, QStringList* problems)
+// The object to write as a nested dictionary for `value`: a plain object, or the
+// value of a typed dictionary without "raw"; nullptr for every other value.
+const JsonValue* nestedDictionary(const JsonValue& value)
+{
+    if (value.type != JsonValue::Type::Object)
+        return nullptr;
+    if (!isTyped(value))
+        return &value;
+    const JsonValue* inner = value.member(kValue);
+    if (value.member(kKind)->string != kindName(Kind::Dictionary) || value.member(kRaw) || !inner
+        || inner->type != JsonValue::Type::Object)
+        return nullptr;
+    return inner;
+}
+
+// The value text of a nested dictionary at its own level: "i" and its items, encoded once.
+Written Writer::nestedText(const JsonValue& object, const Place& where)
+{
+    QString text(QLatin1Char('i'));
+    dictionary(object, &where, 1, &text);
+    return overBudget() ? kFailed : written(text);
+}
+
+Written Writer::typedValue(const JsonValue& object, const Place& where)
 {
     Kind kind = Kind::Null;
-    kindFromName(object.value(kKind).toString(), &kind);
-    if (object.contains(kRaw)) {
-        const QJsonValue raw = object.value(kRaw);
+    kindFromName(object.member(kKind)->string, &kind);
+    if (const JsonValue* raw = object.member(kRaw)) {
         // "raw" is written as it stands, so it must keep the item a single key=value item.
-        if (!raw.isString() || raw.toString().contains(QLatin1Char(','))
-            || stringSplit(L("k=") + raw.toString(), QStringLiteral("=")).size() != 2)
-            return fail(where, L("\"raw\" is not the text of one value"), problems);
-        return written(raw.toString());
+        if (raw->type != JsonValue::Type::String || raw->string.contains(QLatin1Char(','))
+            || stringSplit(L("k=") + raw->string, QStringLiteral("=")).size() != 2)
+            return fail(where, L("\"raw\" is not the text of one value"));
+        if (holdsZero(raw->string))
+            return fail(where, L("a \"raw\" text holding U+0000 does not read back"));
+        return written(raw->string);
     }
-    const QJsonValue value = object.value(kValue);
+    static const JsonValue absent;
+    const JsonValue* member = object.member(kValue);
+    const JsonValue& value = member ? *member : absent;
     switch (kind) {
     case Kind::Null:
         return written(ZEPValue().marshal());
@@ -121,84 +257,101 @@ Written writeTyped(const QJsonObject& object, const QString& where, QStringList*
         return written(empty.marshal());
     }
     case Kind::Bool:
-        if (!value.isBool())
-            return fail(where, L("a bool value is true or false"), problems);
-        return written(ZEPValue(value.toBool()).marshal());
+        if (value.type != JsonValue::Type::Bool)
+            return fail(where, L("a bool value is true or false"));
+        return written(ZEPValue(value.boolean).marshal());
     case Kind::Long:
-        return writeLong(value, where, problems);
+        return longValue(value, where);
     case Kind::Double: {
-        bool ok = value.isDouble();
-        const double d = ok ? value.toDouble() : value.toString().toDouble(&ok);
+        bool ok = value.type == JsonValue::Type::Number;
+        const double d = ok ? value.number : value.string.toDouble(&ok);
         if (!ok)
-            return fail(where, L("a double value is a number, or \"inf\", \"-inf\" or \"nan\""), problems);
+            return fail(where, L("a double value is a number, or \"inf\", \"-inf\" or \"nan\""));
+        if (value.type == JsonValue::Type::Number && std::isinf(d))
+            return fail(where, L("a number beyond the range of a double"));
         return written(ZEPValue(d).marshal());
     }
     case Kind::String:
-        if (!value.isString())
-            return fail(where, L("a string value is a JSON string"), problems);
-        return written(ZEPValue(value.toString()).marshal());
+        if (value.type != JsonValue::Type::String)
+            return fail(where, L("a string value is a JSON string"));
+        return stringValue(value.string, where);
     case Kind::StringList:
-        if (!value.isArray())
-            return fail(where, L("a stringList value is an array of strings"), problems);
-        return writeStringList(value, where, problems);
-    case Kind::Dictionary:
-        if (!value.isObject())
-            return fail(where, L("a dictionary value is an object"), problems);
-        return written(QLatin1Char('i') + marshalString(writeDictionary(value.toObject(), where, problems)));
+        if (value.type != JsonValue::Type::Array)
+            return fail(where, L("a stringList value is an array of strings"));
+        return stringList(value, where);
+    case Kind::Dictionary: {
+        if (value.type != JsonValue::Type::Object)
+            return fail(where, L("a dictionary value is an object"));
+        return nestedText(value, where);
+    }
     case Kind::Object:
-        return written(QLatin1Char('f') + marshalString(value.toString()));
     case Kind::Pointer:
-        return written(QLatin1Char('g') + marshalString(value.toString()));
+        if (holdsZero(value.string))
+            return fail(where, L("a string holding U+0000 does not read back (the library's text ends there)"));
+        return written(QLatin1Char(kind == Kind::Object ? 'f' : 'g') + marshalString(value.string));
     case Kind::Unknown:
         break;
     }
-    return fail(where, L("an unreadable value needs its \"raw\" text"), problems);
+    return fail(where, L("an unreadable value needs its \"raw\" text"));
 }
 
-Written writeValue(const QJsonValue& value, const QString& where, QStringList* problems)
+Written Writer::value(const JsonValue& value, const Place& where)
 {
-    switch (value.type()) {
-    case QJsonValue::Null:
+    switch (value.type) {
+    case JsonValue::Type::Null:
         return written(ZEPValue().marshal());
-    case QJsonValue::Bool:
-        return written(ZEPValue(value.toBool()).marshal());
-    case QJsonValue::Double:
-        // A whole number is a long; other numbers are taken as doubles, although
-        // --json always writes doubles as typed objects so that 2.0 stays a double.
-        if (std::floor(value.toDouble()) == value.toDouble())
-            return writeLong(value, where, problems);
-        return written(ZEPValue(value.toDouble()).marshal());
-    case QJsonValue::String:
-        return written(ZEPValue(value.toString()).marshal());
-    case QJsonValue::Array:
-        return writeStringList(value, where, problems);
-    case QJsonValue::Object:
-        if (isTyped(value.toObject()))
-            return writeTyped(value.toObject(), where, problems);
-        return written(QLatin1Char('i') + marshalString(writeDictionary(value.toObject(), where, problems)));
-    case QJsonValue::Undefined:
+    case JsonValue::Type::Bool:
+        return written(ZEPValue(value.boolean).marshal());
+    case JsonValue::Type::Number:
+        // A number written as a whole number is a long when it fits in 32 bits; every
+        // other number is a double (--json writes doubles as typed objects all the
+        // same, so that 2.0 stays a double whatever the JSON tool in between does).
+        if (value.integer && isWhole32(value.number))
+            return longValue(value, where);
+        if (std::isinf(value.number))
+            return fail(where, L("a number beyond the range of a double"));
+        return written(ZEPValue(value.number).marshal());
+    case JsonValue::Type::String:
+        return stringValue(value.string, where);
+    case JsonValue::Type::Array:
+        return stringList(value, where);
+    case JsonValue::Type::Object:
+        if (isTyped(value))
+            return typedValue(value, where);
+        return nestedText(value, where);
+    case JsonValue::Type::Absent:
         break;
     }
-    return fail(where, L("no value"), problems);
+    return fail(where, L("no value"));
 }
 
-QString writeDictionary(const QJsonObject& object, const QString& where, QStringList* problems)
+void Writer::dictionary(const JsonValue& object, const Place* where, int depth, QString* out)
 {
-    // Key order as the library writes a dictionary: by UTF-16 code units.
-    QStringList keys = object.keys();
-    std::sort(keys.begin(), keys.end());
-    QStringList items;
-    for (const QString& key : keys) {
-        const QString path = where.isEmpty() ? quoted(key) : where + L(" > ") + quoted(key);
-        if (key.contains(QLatin1Char(',')) || key.contains(QLatin1Char('='))) {
-            problems->append(path + L(": a key holding \",\" or \"=\" does not read back"));
+    // The members are in key order already, as the library writes a dictionary.
+    bool first = true;
+    for (const JsonMember& member : object.children) {
+        const Place place = {where, member.key};
+        if (member.key.contains(QLatin1Char(',')) || member.key.contains(QLatin1Char('='))) {
+            fail(place, L("a key holding \",\" or \"=\" does not read back"));
             continue;
         }
-        const Written value = writeValue(object.value(key), path, problems);
-        if (value.ok)
-            items.append(key + QLatin1Char('=') + value.text);
+        if (holdsZero(member.key)) {
+            fail(place, L("a key holding U+0000 does not read back"));
+            continue;
+        }
+        const JsonValue* inner = nestedDictionary(member.value);
+        const Written text = inner ? written(QStringLiteral("i")) : value(member.value, place);
+        if (!text.ok)
+            continue;
+        const QString separator = first ? QString() : QStringLiteral(",");
+        if (!append(separator + member.key + QLatin1Char('=') + text.text, depth, out))
+            return;
+        if (inner)
+            dictionary(*inner, &place, depth + 1, out);
+        if (overBudget())
+            return;
+        first = false;
     }
-    return stringJoin(items, QStringLiteral(","));
 }
 
 QJsonValue compact(const Entry& e)
@@ -234,15 +387,23 @@ QJsonValue compact(const Entry& e)
     return typed(e.kind);
 }
 
-// What writeValue makes of the JSON form of `e`. For a dictionary that is worked out
+// What --from-json makes of the JSON form of `e`. For a dictionary that is worked out
 // from the children's texts instead of by writing the whole subtree again at every
 // level: each child's JSON form gives back exactly its `written` (entryJson sees to
-// that, with "raw" where needed), so only this level's items need joining.
+// that, with "raw" where needed), so only this level's items need joining. Any other
+// value goes the whole way: written as JSON text by Qt, read and written back.
 Written writtenBack(const Entry& e, const QJsonValue& value)
 {
     if (e.kind != Kind::Dictionary) {
+        QJsonObject holder;
+        holder.insert(kValue, value);
+        JsonValue read;
+        QString problem;
+        if (!readJson(QJsonDocument(holder).toJson(QJsonDocument::Compact), &read, &problem))
+            return kFailed;
         QStringList ignored;
-        return writeValue(value, QString(), &ignored);
+        const QString key = kValue;
+        return Writer(0, &ignored).value(*read.member(kValue), Place{nullptr, key});
     }
     QMap<QString, QString> items;
     for (const Entry& child : e.children)
@@ -275,9 +436,19 @@ QJsonObject toJson(const QVector<Entry>& entries)
     return object;
 }
 
-QString fromJson(const QJsonObject& object, QStringList* problems)
+bool fromJson(const JsonValue& object, qsizetype inputSize, QString* text, QStringList* problems)
 {
-    return writeDictionary(object, QString(), problems);
+    Writer writer(inputSize, problems);
+    text->clear();
+    writer.dictionary(object, nullptr, 0, text);
+    if (!writer.overBudget())
+        return true;
+    text->clear();
+    *problems = QStringList{L("the dictionary text would be more than ") + QString::number(kAmplification)
+                            + L(" times as long as the JSON text and longer than ")
+                            + QString::number(kAmplificationThreshold >> 20)
+                            + L(" Mi characters (each level of nesting lengthens the escapes below it); not written")};
+    return false;
 }
 
 } // namespace zepdump

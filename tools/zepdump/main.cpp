@@ -8,7 +8,6 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QJsonParseError>
 #include <QtCore/QLatin1String>
 
 #include <cstdio>
@@ -67,6 +66,33 @@ int report(const QString& label, const QStringList& problems)
     return problems.isEmpty() ? kOk : kBadData;
 }
 
+// One problem that stops the input from being read at all.
+int unreadable(const QString& label, const QString& problem)
+{
+    writeError(label + QLatin1String(": ") + problem);
+    return kUsage;
+}
+
+QLatin1String jsonTypeName(zepdump::JsonValue::Type type)
+{
+    switch (type) {
+    case zepdump::JsonValue::Type::Null:
+        return QLatin1String("null");
+    case zepdump::JsonValue::Type::Bool:
+        return QLatin1String("a bool");
+    case zepdump::JsonValue::Type::Number:
+        return QLatin1String("a number");
+    case zepdump::JsonValue::Type::String:
+        return QLatin1String("a string");
+    case zepdump::JsonValue::Type::Array:
+        return QLatin1String("an array");
+    case zepdump::JsonValue::Type::Object:
+    case zepdump::JsonValue::Type::Absent:
+        break;
+    }
+    return QLatin1String("an object");
+}
+
 bool readInput(const QString& path, QByteArray* bytes)
 {
     QFile file;
@@ -101,15 +127,17 @@ int dump(Mode mode, const QString& path)
     QStringList problems;
 
     if (mode == Mode::FromJson) {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-        if (error.error != QJsonParseError::NoError)
-            return report(label,
-                          {QLatin1String("offset ") + QString::number(error.offset)
-                           + QLatin1String(": not valid JSON: ") + error.errorString()});
-        if (!document.isObject())
-            return report(label, {QStringLiteral("the JSON text is not an object")});
-        writeOut(zepdump::fromJson(document.object(), &problems) + QLatin1Char('\n'));
+        zepdump::JsonValue json;
+        QString problem;
+        if (!zepdump::readJson(bytes, &json, &problem))
+            return unreadable(label, problem);
+        if (json.type != zepdump::JsonValue::Type::Object)
+            return unreadable(
+                label, QLatin1String("the JSON text is ") + jsonTypeName(json.type) + QLatin1String(", not an object"));
+        QString text;
+        if (!zepdump::fromJson(json, bytes.size(), &text, &problems))
+            return unreadable(label, problems.value(0));
+        writeOut(text + QLatin1Char('\n'));
         return report(label, problems);
     }
 
@@ -119,8 +147,9 @@ int dump(Mode mode, const QString& path)
     const QVector<zepdump::Entry> entries = zepdump::readDictionary(zepdump::traceInput(text), &problems);
     if (mode == Mode::Json) {
         QByteArray json = QJsonDocument(zepdump::toJson(entries)).toJson(QJsonDocument::Indented);
-        // Qt's JSON reader drops a byte-order mark written as it stands, even inside a
-        // string; as an escape it reads back. JSON text has one only inside strings.
+        // Some JSON readers (Qt's among them) drop a byte-order mark written as it
+        // stands, even inside a string; as an escape every reader keeps it. JSON text
+        // has one only inside strings.
         json.replace("\xef\xbb\xbf", "\\ufeff");
         writeOut(QString::fromUtf8(json));
     } else {

@@ -11,11 +11,15 @@
 
 #include <zepbase/ZEPValue.h>
 
+#include <QtCore/QByteArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
+#include <QtCore/QLatin1String>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVector>
+
+#include <vector>
 
 namespace zepdump {
 
@@ -95,9 +99,49 @@ QString treeText(const QVector<Entry>& entries);
 // The JSON form of a dictionary read by readDictionary. Where the compact form would
 // not give the written text back, the entry carries it under "raw".
 QJsonObject toJson(const QVector<Entry>& entries);
+// JSON nested deeper than this many levels (the outermost object is level 1) is not
+// read: the library's readers stop at the same depth.
+const int kMaxJsonDepth = 1024;
+
+struct JsonMember;
+
+// A JSON value as readJson reads it. A number keeps whether it was written as a whole
+// number (no fraction, no exponent), which is what makes it a long or a double.
+struct JsonValue
+{
+    enum class Type { Absent, Null, Bool, Number, String, Array, Object };
+    Type type = Type::Absent;
+    bool boolean = false;
+    // Number: written without a fraction or an exponent.
+    bool integer = false;
+    // Number: the nearest double, or an infinity past the largest one.
+    double number = 0;
+    QString string;
+    // Array: the items (with empty keys). Object: the members sorted by key (UTF-16
+    // code units), one per key, the last of those written with the same key.
+    std::vector<JsonMember> children;
+
+    // The object's member named `key`, or nullptr.
+    const JsonValue* member(QLatin1String key) const;
+};
+
+struct JsonMember
+{
+    QString key;
+    JsonValue value;
+};
+
+// Reads one JSON text (RFC 8259, UTF-8, with or without a leading byte-order mark)
+// into `value`. False for anything the grammar does not allow and for nesting past
+// kMaxJsonDepth, with `problem` set to one line: "offset <n>: " (in characters) and
+// what is wrong.
+bool readJson(const QByteArray& bytes, JsonValue* value, QString* problem);
+
 // The dictionary text for a JSON object made by toJson (or by hand). Entries that do
-// not convert are skipped, each with one line in `problems`.
-QString fromJson(const QJsonObject& object, QStringList* problems);
+// not convert are skipped, each with one line in `problems`. False, with no text and
+// `problems` holding the one line why, when the text would grow out of proportion to
+// the JSON it comes from (`inputSize` bytes): nesting lengthens the escapes below it.
+bool fromJson(const JsonValue& object, qsizetype inputSize, QString* text, QStringList* problems);
 
 // `text` in double quotes with backslash escapes for quotes, backslashes and control
 // characters, as JSON writes strings.
