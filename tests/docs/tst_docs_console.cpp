@@ -4,7 +4,8 @@
 // into stdout; the block's other lines are the output it must give, exactly.
 
 #include "ToolProcess.h"
-#include "ZepdumpCase.h"
+
+#include <RowName.h>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,6 @@ TEST_P(ConsoleExamples, OutputAsShown)
         << ZEPDUMP_GUIDE << ":" << example.line << ": console example " << example.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(ZepdumpGuide, ConsoleExamples, ::testing::ValuesIn(consoleExamples()), RowByName());
+INSTANTIATE_TEST_SUITE_P(ZepdumpGuide, ConsoleExamples, ::testing::ValuesIn(consoleExamples()), rowName);
 
 } // namespace

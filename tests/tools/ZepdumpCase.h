@@ -12,8 +12,6 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-#include <string>
-
 // One output stream as expected: exactly some text, exactly a file's contents (a
 // path relative to tests/tools), or text matching a regular expression somewhere.
 struct Expected
@@ -43,16 +41,6 @@ inline Expected nothing()
 {
     return exact(QByteArray());
 }
-
-// Names each row of a table by its `name` member.
-struct RowByName
-{
-    template <typename Row>
-    std::string operator()(const ::testing::TestParamInfo<Row>& row) const
-    {
-        return std::string(row.param.name);
-    }
-};
 
 // The built tool, run in tests/tools so that the file names in its messages are
 // the same on every machine.

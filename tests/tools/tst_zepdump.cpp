@@ -8,6 +8,8 @@
 
 #include "ZepdumpCase.h"
 
+#include <RowName.h>
+
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 
@@ -155,7 +157,7 @@ const CommandRow kCommands[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Rows, Command, ::testing::ValuesIn(kCommands), RowByName());
+INSTANTIATE_TEST_SUITE_P(Rows, Command, ::testing::ValuesIn(kCommands), rowName);
 
 // One text of the corpus and the exit code of --json on it (1 where it holds problems).
 struct CorpusText
@@ -201,7 +203,7 @@ TEST_P(RoundTrip, JsonGivesTheTextBack)
               nothing());
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, RoundTrip, ::testing::ValuesIn(corpusTexts()), RowByName());
+INSTANTIATE_TEST_SUITE_P(Corpus, RoundTrip, ::testing::ValuesIn(corpusTexts()), rowName);
 
 // A folder of the corpus that is missing or misnamed would leave its rows out unseen.
 TEST(RoundTripCorpus, EveryFolderHasTexts)

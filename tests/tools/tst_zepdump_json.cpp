@@ -4,6 +4,8 @@
 
 #include "ZepdumpCase.h"
 
+#include <RowName.h>
+
 #include <zepbase/ZEPDictionary.h>
 
 #include <string>
@@ -236,7 +238,7 @@ std::vector<JsonRow> jsonRows()
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FromJson, ::testing::ValuesIn(jsonRows()), RowByName());
+INSTANTIATE_TEST_SUITE_P(Rows, FromJson, ::testing::ValuesIn(jsonRows()), rowName);
 
 // At the deepest level read, the text is what the library writes for the same
 // dictionaries, byte for byte.
