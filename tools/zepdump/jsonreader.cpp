@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // A strict reader of JSON text (RFC 8259), written out here because Qt's reader
 // accepts text that the grammar does not (and reads every number as a double, so
@@ -109,6 +110,40 @@ void appendCodePoint(QString* text, char32_t codePoint)
 QString codePointName(char32_t codePoint)
 {
     return L("U+") + QString::number(uint(codePoint), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
+// Whether a well-formed JSON number that does not convert to a double lies past the
+// largest one rather than below the smallest: whether the power of ten of its first
+// significant digit (2 for "123", -3 for "0.00123") is above zero. Powers are held
+// to 2^40 either way, which keeps the sum exact and far past either limit.
+bool pastLargestDouble(const QByteArray& number)
+{
+    const qint64 bound = qint64(1) << 40;
+    qsizetype i = number.startsWith('-') ? 1 : 0;
+    qint64 exponent = -1;
+    bool significant = false;
+    for (; i < number.size() && isDigit(number.at(i)); ++i) {
+        significant |= number.at(i) != '0';
+        if (significant)
+            ++exponent;
+    }
+    if (i < number.size() && number.at(i) == '.') {
+        for (++i; i < number.size() && isDigit(number.at(i)); ++i) {
+            if (!significant && number.at(i) != '0')
+                significant = true;
+            else if (!significant)
+                exponent = qMax(-bound, exponent - 1);
+        }
+    }
+    qint64 power = 0;
+    if (i < number.size()) {
+        const bool negative = number.at(i + 1) == '-';
+        for (i += number.at(i + 1) == '-' || number.at(i + 1) == '+' ? 2 : 1; i < number.size(); ++i)
+            power = qMin(bound, power * 10 + (number.at(i) - '0'));
+        if (negative)
+            power = -power;
+    }
+    return significant && exponent + power > 0;
 }
 
 bool memberKeyLess(const JsonMember& a, const JsonMember& b)
@@ -331,10 +366,13 @@ bool Reader::readNumber(JsonValue* value)
     bool converted = false;
     const QByteArray text = m_bytes.mid(start, end - start);
     value->number = text.toDouble(&converted);
-    // Qt reports a number out of range as not converted, with infinity past the
-    // largest double (kept, for the writer to refuse) and zero below the smallest.
-    if (!converted && !std::isinf(value->number))
-        value->number = text.startsWith('-') ? -0.0 : 0.0;
+    // Qt reports a number out of range as not converted (with a value that differs
+    // between Qt 5 and Qt 6): past the largest double it is an infinity, kept for the
+    // writer to refuse; below the smallest it is zero.
+    if (!converted) {
+        const double sign = text.startsWith('-') ? -1.0 : 1.0;
+        value->number = sign * (pastLargestDouble(text) ? std::numeric_limits<double>::infinity() : 0.0);
+    }
     m_at = end;
     return true;
 }
