@@ -164,7 +164,6 @@ bool Writer::append(const QString& text, int depth, QString* out)
         return true;
     }
     const QString lengthening = QString(QLatin1String("21")).repeated(depth - 1);
-    out->reserve(out->size() + int(size));
     qsizetype from = 0;
     for (qsizetype bang = encoded.indexOf(QLatin1Char('!')); bang >= 0;
          bang = encoded.indexOf(QLatin1Char('!'), bang + 1)) {
