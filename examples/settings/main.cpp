@@ -3,7 +3,8 @@
 // file, and stores the settings as text and reads them back.
 //
 // Run with ORVOUTIL_DATA_DIR pointing at the directory that holds
-// translations/de_DE/settings.qm (the run-demo target does this).
+// translations/de_DE/settings.qm, which zepbase_add_translations compiles (the
+// run-demo target does this).
 
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPDictionaryList.h>
@@ -24,10 +25,12 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
-// The library's debug lines, shown in place without their "<process id>:" prefix.
+// The library writes its debug lines ("<process id>:<text>") to the Qt message
+// handler of the process; this one shows them where they arrive, between the
+// example's own lines.
 void showLibraryLog(QtMsgType, const QMessageLogContext&, const QString& message)
 {
-    say(QStringLiteral("      log: ") + message.mid(message.indexOf(QLatin1Char(':')) + 1));
+    say(QStringLiteral("      log: ") + message);
 }
 
 QString yesNo(bool value)

@@ -1,28 +1,59 @@
-# One step of the install check, run by ctest as a cmake -P script.
+# One step of the install check, run as a cmake -P script:
 #
-#   STEP=setup          install BUILD_DIR into ROOT/prefix and check what was installed
-#   STEP=cmake_package  configure, build and run consumer/ with find_package(zepbase)
-#   STEP=pkg_config     compile, link and run consumer/main.cpp with pkg-config's flags
-#   STEP=cleanup        remove ROOT
+#   cmake -DSTEP=<step> -DBUILDS=<build dir>[;<build dir>...] -DROOT=<scratch dir>
+#         [-DCONFIG=<config>] [-DSTRICT=ON] -P InstallCheck.cmake
 #
-# SANITIZE_FLAGS, when the tree was built with a sanitizer, go to the clients too:
-# a sanitized library loads only into a program that carries the same runtime.
+# Each of BUILDS is a configured and built zepbase tree (the Qt 5 and the Qt 6 build,
+# say); its tests/install/install-check-build.cmake says what the check needs to know
+# of it. All of them are installed into one prefix, ROOT/prefix.
+#
+#   setup          install every build; check what each one installed, that no two
+#                  builds install the same file but the shared utility library's, and
+#                  that the installed libraries and tools load their own libraries
+#   cmake_package  for each build: configure, build and run consumer/ with find_package
+#   pkg_config     for each build: compile, link and run consumer/main.cpp with pkg-config
+#   example        for each build: examples/ as a project of its own against the prefix,
+#                  built and run; then its translations compiled once more with lrelease
+#                  found without Qt's LinguistTools package
+#   cleanup        remove ROOT
+#
+# SANITIZE_FLAGS, when a tree was built with a sanitizer, go to its clients too: a
+# sanitized library loads only into a program that carries the same runtime.
 #
 # A step that cannot start for a reason outside the package (no Qt a CMake project
-# can find, no pkg-config) prints ZEPBASE-INSTALL-CHECK-SKIPPED and ends normally;
-# everything else that goes wrong is a failure.
+# can find, no pkg-config) prints ZEPBASE-INSTALL-CHECK-SKIPPED and ends normally,
+# unless STRICT is set; everything else that goes wrong is a failure.
 
-cmake_minimum_required(VERSION 3.16)
+# 3.19: file(REAL_PATH).
+cmake_minimum_required(VERSION 3.19)
 
 set(PREFIX "${ROOT}/prefix")
+find_program(LDD ldd)
+find_program(READELF readelf)
 
-# ctest reads the marker as "skipped"; the caller then returns normally.
+# Makes the parameters of the build in <dir> the current ones (BUILD_DIR, PACKAGE, ...).
+macro(load_build dir)
+    if(NOT EXISTS "${dir}/tests/install/install-check-build.cmake")
+        message(FATAL_ERROR "${dir} is not a configured zepbase build with tests")
+    endif()
+    include("${dir}/tests/install/install-check-build.cmake")
+    if(CONFIG)
+        set(BUILD_CONFIG "${CONFIG}")
+    else()
+        set(BUILD_CONFIG "${BUILD_TYPE}")
+    endif()
+endmacro()
+
+# ctest reads the marker as "skipped"; the caller then goes on with the next build.
 function(skip reason)
-    message("ZEPBASE-INSTALL-CHECK-SKIPPED: ${reason}")
+    if(STRICT)
+        message(FATAL_ERROR "${PACKAGE}: cannot run this step here: ${reason}")
+    endif()
+    message("ZEPBASE-INSTALL-CHECK-SKIPPED: ${PACKAGE}: ${reason}")
 endfunction()
 
-# run(<what> COMMAND ... [WORKING_DIRECTORY dir] [OUTPUT var]): fails the step with
-# the command's output when it does not exit 0.
+# run(<what> COMMAND ... [WORKING_DIRECTORY dir] [OUTPUT var] [ERROR var]): fails the
+# step with the command's output when it does not exit 0.
 function(run what)
     cmake_parse_arguments(ARG "" "WORKING_DIRECTORY;OUTPUT;ERROR" "COMMAND" ${ARGN})
     if(NOT ARG_WORKING_DIRECTORY)
@@ -48,6 +79,69 @@ set(CLEAN_ENV ${CMAKE_COMMAND} -E env
     --unset=LD_LIBRARY_PATH --unset=QT_MESSAGE_PATTERN --unset=QT_LOGGING_RULES
     QT_FORCE_STDERR_LOGGING=1 QT_LOGGING_TO_CONSOLE=1)
 
+# The arguments every client project of the current build is configured with.
+macro(client_configure_args out)
+    set(${out} -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_PREFIX_PATH=${PREFIX}"
+        -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON)
+    if(QT_DIR)
+        list(APPEND ${out} "-DQt${QT_MAJOR}_DIR=${QT_DIR}")
+    endif()
+    if(SANITIZE_FLAGS)
+        string(REPLACE ";" " " _sanitize "${SANITIZE_FLAGS}")
+        list(APPEND ${out} "-DCMAKE_CXX_FLAGS=${_sanitize}" "-DCMAKE_EXE_LINKER_FLAGS=${_sanitize}")
+    endif()
+endmacro()
+
+# Sets <out> to whether a plain Qt project of the current build's Qt configures here,
+# which tells a machine without a usable Qt apart from a broken package.
+function(qt_configures out)
+    client_configure_args(_args)
+    set(_probe "${ROOT}/qt-probe-${STEP}-${PACKAGE}")
+    file(REMOVE_RECURSE "${_probe}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/consumer" -B "${_probe}" ${_args}
+                            "-DZEPBASE_CONSUMER_QT_PROBE=${QT_MAJOR}"
+                    RESULT_VARIABLE _rc OUTPUT_QUIET ERROR_VARIABLE _err)
+    if(_rc EQUAL 0)
+        set(${out} TRUE PARENT_SCOPE)
+    else()
+        skip("a plain Qt ${QT_MAJOR} project does not configure here:\n${_err}")
+        set(${out} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
+# configure_client(<what> <source> <build> [OUTPUT <var>] [<cmake argument>...]): a
+# fresh client project of the current build's package, configured against the prefix.
+function(configure_client what source build)
+    cmake_parse_arguments(ARG "" "OUTPUT" "" ${ARGN})
+    client_configure_args(_args)
+    file(REMOVE_RECURSE "${build}")
+    run("configuring ${what}"
+        COMMAND "${CMAKE_COMMAND}" -S "${source}" -B "${build}" ${_args} "-DZEPBASE_PACKAGE=${PACKAGE}"
+                ${ARG_UNPARSED_ARGUMENTS}
+        OUTPUT _out)
+    if(ARG_OUTPUT)
+        set(${ARG_OUTPUT} "${_out}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+function(build_client dir)
+    set(_config_args)
+    if(BUILD_CONFIG)
+        set(_config_args --config "${BUILD_CONFIG}")
+    endif()
+    run("building ${dir}" COMMAND "${CMAKE_COMMAND}" --build "${dir}" ${_config_args} ${ARGN})
+endfunction()
+
+# The executable <name> that a client build in <dir> made, wherever the generator put it.
+function(find_client_executable dir name out)
+    file(GLOB_RECURSE _found LIST_DIRECTORIES FALSE "${dir}/${name}" "${dir}/*/${name}")
+    if(NOT _found)
+        message(FATAL_ERROR "no ${name} built in ${dir}")
+    endif()
+    list(GET _found 0 _found)
+    set(${out} "${_found}" PARENT_SCOPE)
+endfunction()
+
 function(check_consumer_run exe)
     run("running ${exe}" COMMAND ${CLEAN_ENV} "${exe}" ERROR _err)
     if(NOT _err MATCHES "(^|\n)[0-9]+:installed zepbase answers\n")
@@ -55,125 +149,232 @@ function(check_consumer_run exe)
     endif()
 endfunction()
 
-# The libraries each file loads, resolved with a clean environment, must all be found
-# and the zepbase ones must come from the prefix.
-function(check_resolves_from_prefix file)
-    find_program(_ldd ldd)
-    if(NOT _ldd)
+# What <file> loads, resolved with a clean environment, must all be found; the zepbase
+# and utility libraries must come from the prefix, and only the current build's
+# flavour may be among them: its own zepbase library, its own Qt. With OWN, <file>
+# must load its own zepbase library (a client does, the library itself does not).
+function(check_loads file)
+    if(NOT LDD)
         return()
     endif()
-    run("ldd ${file}" COMMAND ${CLEAN_ENV} "${_ldd}" "${file}" OUTPUT _out)
+    run("ldd ${file}" COMMAND ${CLEAN_ENV} "${LDD}" "${file}" OUTPUT _out)
     if(_out MATCHES "not found")
         message(FATAL_ERROR "${file} leaves libraries unresolved:\n${_out}")
     endif()
-    string(REGEX MATCHALL "lib(zepbase|orvoutil)\\.so[^\n]*=> [^\n ]+" _resolved "${_out}")
+    file(REAL_PATH "${PREFIX}" _real_prefix)
+    string(REGEX MATCHALL "lib(zepbase[-a-z0-9]*|orvoutil)\\.so[^\n]*=> [^\n ]+" _resolved "${_out}")
     foreach(_line IN LISTS _resolved)
         string(REGEX REPLACE ".*=> " "" _path "${_line}")
         file(REAL_PATH "${_path}" _real)
-        file(REAL_PATH "${PREFIX}" _realPrefix)
-        string(FIND "${_real}" "${_realPrefix}/" _at)
+        string(FIND "${_real}" "${_real_prefix}/" _at)
         if(NOT _at EQUAL 0)
             message(FATAL_ERROR "${file} loads ${_path}, which is not in the prefix ${PREFIX}:\n${_out}")
         endif()
     endforeach()
+    set(_own "lib${PACKAGE}.so.${SOVERSION}")
+    string(REGEX MATCHALL "libzepbase[-a-z0-9]*\\.so\\.[0-9]+" _zepbase "${_out}")
+    foreach(_lib IN LISTS _zepbase)
+        if(NOT _lib STREQUAL _own)
+            message(FATAL_ERROR "${file} of ${PACKAGE} loads ${_lib}, the library of another build:\n${_out}")
+        endif()
+    endforeach()
+    if("OWN" IN_LIST ARGN AND NOT _own IN_LIST _zepbase)
+        message(FATAL_ERROR "${file} does not load ${_own}:\n${_out}")
+    endif()
+    string(REGEX MATCHALL "libQt[0-9]+Core\\.so" _qt "${_out}")
+    foreach(_lib IN LISTS _qt)
+        if(NOT _lib STREQUAL "libQt${QT_MAJOR}Core.so")
+            message(FATAL_ERROR "${file} of ${PACKAGE} loads ${_lib}, not Qt ${QT_MAJOR}:\n${_out}")
+        endif()
+    endforeach()
 endfunction()
+
+if(NOT BUILDS AND NOT STEP STREQUAL "cleanup")
+    message(FATAL_ERROR "no BUILDS given")
+endif()
 
 if(STEP STREQUAL "setup")
     file(REMOVE_RECURSE "${ROOT}")
     file(MAKE_DIRECTORY "${ROOT}")
-    set(_config_args)
-    if(CONFIG)
-        set(_config_args --config "${CONFIG}")
-    endif()
-    run("cmake --install" COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" ${_config_args})
+    set(_manifests)
+    foreach(_dir IN LISTS BUILDS)
+        load_build("${_dir}")
+        run("cmake --install ${BUILD_DIR}"
+            COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" --config "${BUILD_CONFIG}")
+        file(STRINGS "${BUILD_DIR}/install_manifest.txt" _installed)
+        set(_manifest_${PACKAGE} "${_installed}")
+        list(APPEND _manifests ${PACKAGE})
 
-    file(GLOB_RECURSE _installed LIST_DIRECTORIES FALSE RELATIVE "${PREFIX}" "${PREFIX}/*")
-    foreach(_required
-            include/zepbase/ZEPBase.h include/zepbase/zepbase_export.h include/orvoutil/orvoutil.h
-            ${LIBDIR}/libzepbase.so ${LIBDIR}/liborvoutil.so
-            ${LIBDIR}/cmake/zepbase/zepbaseConfig.cmake ${LIBDIR}/cmake/zepbase/zepbaseConfigVersion.cmake
-            ${LIBDIR}/cmake/zepbase/zepbaseTargets.cmake ${LIBDIR}/pkgconfig/zepbase.pc)
-        if(NOT EXISTS "${PREFIX}/${_required}")
-            message(FATAL_ERROR "not installed: ${_required}\ninstalled:\n${_installed}")
+        set(_required
+            ${INCLUDEDIR}/zepbase/ZEPBase.h ${INCLUDEDIR}/zepbase/zepbase_export.h include/orvoutil/orvoutil.h
+            ${LIBDIR}/lib${PACKAGE}.so ${LIBDIR}/lib${PACKAGE}.so.${SOVERSION} ${LIBDIR}/liborvoutil.so
+            ${LIBDIR}/cmake/${PACKAGE}/${PACKAGE}Config.cmake ${LIBDIR}/cmake/${PACKAGE}/${PACKAGE}ConfigVersion.cmake
+            ${LIBDIR}/cmake/${PACKAGE}/${PACKAGE}Targets.cmake ${LIBDIR}/cmake/${PACKAGE}/ZEPBaseAddTranslations.cmake
+            ${LIBDIR}/cmake/orvoutil/orvoutilTargets.cmake ${LIBDIR}/pkgconfig/${PACKAGE}.pc)
+        if(TOOL)
+            list(APPEND _required ${BINDIR}/${TOOL})
+        endif()
+        foreach(_file IN LISTS _required)
+            if(NOT "${PREFIX}/${_file}" IN_LIST _installed)
+                string(REPLACE ";" "\n" _list "${_installed}")
+                message(FATAL_ERROR "${PACKAGE} does not install ${_file}; it installs:\n${_list}")
+            endif()
+        endforeach()
+        foreach(_file IN LISTS _installed)
+            get_filename_component(_name "${_file}" NAME)
+            if(_name MATCHES "^tst_|gtest|gmock|testsupport|logcapture|counter_child|header_check|consumer")
+                message(FATAL_ERROR "${PACKAGE} installs a test file: ${_file}")
+            endif()
+            # Package files must not point back into the trees the package was made from.
+            if(_file MATCHES "\\.(cmake|pc)$")
+                file(READ "${_file}" _text)
+                foreach(_tree "${BUILD_DIR}" "${SOURCE_DIR}")
+                    string(FIND "${_text}" "${_tree}" _at)
+                    if(NOT _at EQUAL -1)
+                        message(FATAL_ERROR "${_file} refers to ${_tree}")
+                    endif()
+                endforeach()
+            endif()
+        endforeach()
+        if(READELF)
+            run("readelf -d" COMMAND "${READELF}" -d "${PREFIX}/${LIBDIR}/lib${PACKAGE}.so" OUTPUT _dynamic)
+            if(NOT _dynamic MATCHES "Library soname: \\[lib${PACKAGE}\\.so\\.${SOVERSION}\\]")
+                message(FATAL_ERROR "lib${PACKAGE}.so has not the soname lib${PACKAGE}.so.${SOVERSION}:\n${_dynamic}")
+            endif()
         endif()
     endforeach()
-    foreach(_file IN LISTS _installed)
-        get_filename_component(_name "${_file}" NAME)
-        if(_name MATCHES "^tst_|gtest|gmock|testsupport|logcapture|counter_child|header_check|consumer")
-            message(FATAL_ERROR "a test file was installed: ${_file}")
-        endif()
-        # Package files must not point back into the trees the package was made from.
-        if(_file MATCHES "\\.(cmake|pc)$")
-            file(READ "${PREFIX}/${_file}" _text)
-            foreach(_tree "${BUILD_DIR}" "${SOURCE_DIR}")
-                string(FIND "${_text}" "${_tree}" _at)
-                if(NOT _at EQUAL -1)
-                    message(FATAL_ERROR "${_file} refers to ${_tree}")
+
+    # Side by side: no two builds install the same file, except the utility library's,
+    # which does not depend on Qt and is the same for all.
+    list(LENGTH _manifests _count)
+    if(_count GREATER 1)
+        math(EXPR _last "${_count} - 1")
+        foreach(_i RANGE 0 ${_last})
+            list(GET _manifests ${_i} _a)
+            foreach(_j RANGE ${_i} ${_last})
+                list(GET _manifests ${_j} _b)
+                if(_j EQUAL _i)
+                    continue()
                 endif()
+                foreach(_file IN LISTS _manifest_${_a})
+                    if(_file IN_LIST _manifest_${_b} AND NOT _file MATCHES "/(orvoutil|liborvoutil\\.so[.0-9]*)(/|$)")
+                        message(FATAL_ERROR "${_a} and ${_b} both install ${_file}")
+                    endif()
+                endforeach()
             endforeach()
+        endforeach()
+    endif()
+
+    # Loaded after every build is in place, so that one build's files cannot mask
+    # another's.
+    foreach(_dir IN LISTS BUILDS)
+        load_build("${_dir}")
+        check_loads("${PREFIX}/${LIBDIR}/lib${PACKAGE}.so")
+        if(TOOL)
+            check_loads("${PREFIX}/${BINDIR}/${TOOL}" OWN)
         endif()
     endforeach()
-    # libzepbase.so must find liborvoutil.so beside it by itself.
-    check_resolves_from_prefix("${PREFIX}/${LIBDIR}/libzepbase.so")
 
 elseif(STEP STREQUAL "cmake_package")
-    set(_build "${ROOT}/cmake-consumer")
-    set(_probe "${ROOT}/cmake-probe")
-    file(REMOVE_RECURSE "${_build}" "${_probe}")
-    set(_common -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-        -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON)
-    if(QT_DIR)
-        list(APPEND _common "-DQt${QT_MAJOR}_DIR=${QT_DIR}")
-    endif()
-    if(SANITIZE_FLAGS)
-        string(REPLACE ";" " " _sanitize "${SANITIZE_FLAGS}")
-        list(APPEND _common "-DCMAKE_CXX_FLAGS=${_sanitize}" "-DCMAKE_EXE_LINKER_FLAGS=${_sanitize}")
-    endif()
-    execute_process(COMMAND "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${_probe}" ${_common}
-                            "-DZEPBASE_CONSUMER_QT_PROBE=${QT_MAJOR}"
-                    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
-    if(NOT _rc EQUAL 0)
-        skip("a plain Qt ${QT_MAJOR} project does not configure here:\n${_err}")
-        return()
-    endif()
-
-    run("configuring the consumer" COMMAND "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${_build}" ${_common}
-        "-DCMAKE_PREFIX_PATH=${PREFIX}")
-    file(STRINGS "${_build}/CMakeCache.txt" _dir REGEX "^zepbase_DIR:")
-    string(REGEX REPLACE "^[^=]*=" "" _dir "${_dir}")
-    if(NOT _dir STREQUAL "${PREFIX}/${LIBDIR}/cmake/zepbase")
-        message(FATAL_ERROR "the consumer found zepbase in '${_dir}', not in the prefix")
-    endif()
-    set(_config_args)
-    if(CONFIG)
-        set(_config_args --config "${CONFIG}")
-    endif()
-    run("building the consumer" COMMAND "${CMAKE_COMMAND}" --build "${_build}" ${_config_args})
-    file(GLOB_RECURSE _exe LIST_DIRECTORIES FALSE "${_build}/consumer" "${_build}/*/consumer")
-    list(GET _exe 0 _exe)
-    check_consumer_run("${_exe}")
-    check_resolves_from_prefix("${_exe}")
+    foreach(_dir IN LISTS BUILDS)
+        load_build("${_dir}")
+        qt_configures(_qt)
+        if(NOT _qt)
+            continue()
+        endif()
+        set(_build "${ROOT}/cmake-consumer-${PACKAGE}")
+        configure_client("the consumer of ${PACKAGE}" "${CMAKE_CURRENT_LIST_DIR}/consumer" "${_build}")
+        file(STRINGS "${_build}/CMakeCache.txt" _found REGEX "^${PACKAGE}_DIR:")
+        string(REGEX REPLACE "^[^=]*=" "" _found "${_found}")
+        if(NOT _found STREQUAL "${PREFIX}/${LIBDIR}/cmake/${PACKAGE}")
+            message(FATAL_ERROR "the consumer found ${PACKAGE} in '${_found}', not in the prefix")
+        endif()
+        build_client("${_build}")
+        find_client_executable("${_build}" consumer _exe)
+        check_consumer_run("${_exe}")
+        check_loads("${_exe}" OWN)
+    endforeach()
 
 elseif(STEP STREQUAL "pkg_config")
-    if(NOT PKG_CONFIG)
-        skip("pkg-config is not installed")
-        return()
-    endif()
-    set(_pc_env ${CMAKE_COMMAND} -E env --unset=PKG_CONFIG_SYSROOT_DIR "PKG_CONFIG_PATH=${PREFIX}/${LIBDIR}/pkgconfig")
-    execute_process(COMMAND ${_pc_env} "${PKG_CONFIG}" --exists "Qt${QT_MAJOR}Core" RESULT_VARIABLE _rc)
-    if(NOT _rc EQUAL 0)
-        skip("pkg-config knows no Qt${QT_MAJOR}Core")
-        return()
-    endif()
-    run("pkg-config --cflags --libs zepbase" COMMAND ${_pc_env} "${PKG_CONFIG}" --cflags --libs zepbase OUTPUT _flags)
-    string(STRIP "${_flags}" _flags)
-    separate_arguments(_flags UNIX_COMMAND "${_flags}")
-    set(_exe "${ROOT}/pc-consumer")
-    run("compiling and linking with the pkg-config flags"
-        COMMAND "${CXX_COMPILER}" -std=c++17 ${SANITIZE_FLAGS} "${CONSUMER_DIR}/main.cpp" -o "${_exe}" ${_flags}
-                "-Wl,-rpath,${PREFIX}/${LIBDIR}")
-    check_consumer_run("${_exe}")
-    check_resolves_from_prefix("${_exe}")
+    foreach(_dir IN LISTS BUILDS)
+        load_build("${_dir}")
+        if(NOT PKG_CONFIG)
+            skip("pkg-config is not installed")
+            continue()
+        endif()
+        set(_pc_env ${CMAKE_COMMAND} -E env --unset=PKG_CONFIG_SYSROOT_DIR
+            "PKG_CONFIG_PATH=${PREFIX}/${LIBDIR}/pkgconfig")
+        execute_process(COMMAND ${_pc_env} "${PKG_CONFIG}" --exists "Qt${QT_MAJOR}Core" RESULT_VARIABLE _rc)
+        if(NOT _rc EQUAL 0)
+            skip("pkg-config knows no Qt${QT_MAJOR}Core")
+            continue()
+        endif()
+        run("pkg-config --cflags --libs ${PACKAGE}"
+            COMMAND ${_pc_env} "${PKG_CONFIG}" --cflags --libs "${PACKAGE}" OUTPUT _flags)
+        string(STRIP "${_flags}" _flags)
+        separate_arguments(_flags UNIX_COMMAND "${_flags}")
+        set(_exe "${ROOT}/pc-consumer-${PACKAGE}")
+        run("compiling and linking with the pkg-config flags of ${PACKAGE}"
+            COMMAND "${CXX_COMPILER}" -std=c++17 ${SANITIZE_FLAGS} "${CMAKE_CURRENT_LIST_DIR}/consumer/main.cpp"
+                    -o "${_exe}" ${_flags} "-Wl,-rpath,${PREFIX}/${LIBDIR}")
+        check_consumer_run("${_exe}")
+        check_loads("${_exe}" OWN)
+    endforeach()
+
+elseif(STEP STREQUAL "example")
+    foreach(_dir IN LISTS BUILDS)
+        load_build("${_dir}")
+        qt_configures(_qt)
+        if(NOT _qt)
+            continue()
+        endif()
+        # With Qt's LinguistTools package on the machine, that is where lrelease must
+        # come from.
+        get_filename_component(_linguist "${QT_DIR}/../Qt${QT_MAJOR}LinguistTools" ABSOLUTE)
+        if(QT_DIR AND EXISTS "${_linguist}/Qt${QT_MAJOR}LinguistToolsConfig.cmake")
+            set(_expected_lrelease "Qt${QT_MAJOR}LinguistTools")
+        else()
+            set(_expected_lrelease "fallback")
+        endif()
+
+        set(_build "${ROOT}/examples-${PACKAGE}")
+        configure_client("the examples against ${PACKAGE}" "${SOURCE_DIR}/examples" "${_build}" OUTPUT _configured)
+        if(NOT _configured MATCHES "zepbase: lrelease \\(${_expected_lrelease}\\)")
+            message(FATAL_ERROR "the examples did not take lrelease from ${_expected_lrelease}:\n${_configured}")
+        endif()
+        build_client("${_build}")
+        set(_data "${_build}/settings/data")
+        if(NOT EXISTS "${_data}/translations/de_DE/settings.qm")
+            message(FATAL_ERROR "no ${_data}/translations/de_DE/settings.qm")
+        endif()
+        find_client_executable("${_build}/settings" settings _exe)
+        run("running the settings example of ${PACKAGE}" COMMAND ${CLEAN_ENV} "ORVOUTIL_DATA_DIR=${_data}" "${_exe}"
+            OUTPUT _shown)
+        foreach(_line
+                "\n   de_DE: loaded yes, second request served from the cache yes\n"
+                "\n      log: [0-9]+:found rep: Kontoeinstellungen for title\n"
+                "\n   de_DE: Kontoeinstellungen: angemeldet als Kim Lee\n"
+                "\n   read back: same keys yes, same text yes\n"
+                "\ndone\n$")
+            if(NOT _shown MATCHES "${_line}")
+                message(FATAL_ERROR "the settings example of ${PACKAGE} did not show '${_line}':\n${_shown}")
+            endif()
+        endforeach()
+        check_loads("${_exe}" OWN)
+
+        # Without the LinguistTools package: the lrelease beside Qt's own tools.
+        set(_build "${ROOT}/examples-${PACKAGE}-fallback")
+        configure_client("the examples against ${PACKAGE} without Qt${QT_MAJOR}LinguistTools"
+            "${SOURCE_DIR}/examples" "${_build}" OUTPUT _configured
+            "-DCMAKE_DISABLE_FIND_PACKAGE_Qt${QT_MAJOR}LinguistTools=ON")
+        if(NOT _configured MATCHES "zepbase: lrelease \\(fallback\\)")
+            message(FATAL_ERROR "the examples did not fall back to another lrelease:\n${_configured}")
+        endif()
+        build_client("${_build}" --target zepbase_example_settings_translations)
+        if(NOT EXISTS "${_build}/settings/data/translations/de_DE/settings.qm")
+            message(FATAL_ERROR "the fallback lrelease made no settings.qm in ${_build}/settings/data")
+        endif()
+    endforeach()
 
 elseif(STEP STREQUAL "cleanup")
     file(REMOVE_RECURSE "${ROOT}")
