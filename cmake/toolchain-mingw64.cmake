@@ -1,6 +1,6 @@
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (posix threading
-# variant, which gives std::thread). Used by scripts/build-mingw.sh:
-#   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake ...
+# variant, which gives std::thread). Used by the mingw preset (./build.sh mingw):
+#   cmake --preset mingw
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

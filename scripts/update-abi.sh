@@ -8,8 +8,8 @@
 #   scripts/update-abi.sh --check       build it, fail on any difference from both files
 #   scripts/update-abi.sh --symbols LIB print the symbol list of LIB (the test uses this)
 #
-# The reference library is the default build: Qt 5, g++, no sanitizer, RelWithDebInfo,
-# made in ABI_BUILD_DIR (default build-abi). A deliberate change of the exported
+# The reference library is the abi preset of CMakePresets.json (Qt 5, g++, no
+# sanitizer, RelWithDebInfo), made in build-abi. A deliberate change of the exported
 # surface is recorded by running this script without arguments and committing abi/.
 set -euo pipefail
 
@@ -31,27 +31,17 @@ case "${1:-}" in
 *) echo "usage: $0 [--check | --symbols LIB]" >&2; exit 2 ;;
 esac
 
-cd "$(dirname "$0")/.."
-ROOT=$(pwd)
-BUILD=${ABI_BUILD_DIR:-build-abi}
-mkdir -p "$BUILD"
-BUILD=$(cd "$BUILD" && pwd)
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
+BUILD=$(preset_dir abi)
 
-if ! command -v abidw >/dev/null || ! command -v abidiff >/dev/null; then
-    # shellcheck source=scripts/packages.sh
-    source "$ROOT/scripts/packages.sh"
-    install_packages abigail-tools
-fi
+command -v abidw >/dev/null && command -v abidiff >/dev/null || install_packages abigail-tools
 
-# Source and build paths are mapped out of the debug information so that the
-# baseline does not depend on where the tree was checked out.
+# The abi preset maps the source and build paths out of the debug information, so
+# that the baseline does not depend on where the tree was checked out.
 echo "== abi: building the reference library in $BUILD"
-cmake -S "$ROOT" -B "$BUILD" -DZEPBASE_WERROR=ON \
-    -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZEPBASE_QT_MAJOR=5 -DZEPBASE_SANITIZE= \
-    -DZEPBASE_BUILD_TESTS=OFF -DZEPBASE_BUILD_EXAMPLES=OFF -DZEPBASE_BUILD_TOOLS=OFF \
-    "-DCMAKE_CXX_FLAGS=-fdebug-prefix-map=$ROOT/= -fdebug-prefix-map=$BUILD/=build/" >/dev/null
-cmake --build "$BUILD" --target zepbase -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+configure_preset abi >/dev/null
+cmake --build "$BUILD" --target zepbase
 LIB="$BUILD/src/libzepbase.so"
 
 ABI_OPTIONS=(--no-show-locs --exported-interfaces-only --drop-private-types)

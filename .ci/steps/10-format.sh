@@ -1,5 +1,0 @@
-#!/usr/bin/env bash
-# Every C++ file formatted as .clang-format says.
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-./build.sh format
