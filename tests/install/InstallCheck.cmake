@@ -189,6 +189,106 @@ function(check_loads file)
     endforeach()
 endfunction()
 
+# The current build's package through find_package: a client configured, built and run.
+function(check_cmake_package)
+    qt_configures(_qt)
+    if(NOT _qt)
+        return()
+    endif()
+    set(_build "${ROOT}/cmake-consumer-${PACKAGE}")
+    configure_client("the consumer of ${PACKAGE}" "${CMAKE_CURRENT_LIST_DIR}/consumer" "${_build}")
+    file(STRINGS "${_build}/CMakeCache.txt" _found REGEX "^${PACKAGE}_DIR:")
+    string(REGEX REPLACE "^[^=]*=" "" _found "${_found}")
+    if(NOT _found STREQUAL "${PREFIX}/${LIBDIR}/cmake/${PACKAGE}")
+        message(FATAL_ERROR "the consumer found ${PACKAGE} in '${_found}', not in the prefix")
+    endif()
+    build_client("${_build}")
+    find_client_executable("${_build}" consumer _exe)
+    check_consumer_run("${_exe}")
+    check_loads("${_exe}" OWN)
+endfunction()
+
+# The current build's package through pkg-config: a client compiled, linked and run.
+function(check_pkg_config)
+    if(NOT PKG_CONFIG)
+        skip("pkg-config is not installed")
+        return()
+    endif()
+    set(_pc_env ${CMAKE_COMMAND} -E env --unset=PKG_CONFIG_SYSROOT_DIR
+        "PKG_CONFIG_PATH=${PREFIX}/${LIBDIR}/pkgconfig")
+    execute_process(COMMAND ${_pc_env} "${PKG_CONFIG}" --exists "Qt${QT_MAJOR}Core" RESULT_VARIABLE _rc)
+    if(NOT _rc EQUAL 0)
+        skip("pkg-config knows no Qt${QT_MAJOR}Core")
+        return()
+    endif()
+    run("pkg-config --cflags --libs ${PACKAGE}"
+        COMMAND ${_pc_env} "${PKG_CONFIG}" --cflags --libs "${PACKAGE}" OUTPUT _flags)
+    string(STRIP "${_flags}" _flags)
+    separate_arguments(_flags UNIX_COMMAND "${_flags}")
+    set(_exe "${ROOT}/pc-consumer-${PACKAGE}")
+    run("compiling and linking with the pkg-config flags of ${PACKAGE}"
+        COMMAND "${CXX_COMPILER}" -std=c++17 ${SANITIZE_FLAGS} "${CMAKE_CURRENT_LIST_DIR}/consumer/main.cpp"
+                -o "${_exe}" ${_flags} "-Wl,-rpath,${PREFIX}/${LIBDIR}")
+    check_consumer_run("${_exe}")
+    check_loads("${_exe}" OWN)
+endfunction()
+
+# examples/ as a project of its own against the current build's package, built and
+# run; then its translations compiled once more with lrelease found without Qt's
+# LinguistTools package.
+function(check_example)
+    qt_configures(_qt)
+    if(NOT _qt)
+        return()
+    endif()
+    # With Qt's LinguistTools package on the machine, that is where lrelease must
+    # come from.
+    get_filename_component(_linguist "${QT_DIR}/../Qt${QT_MAJOR}LinguistTools" ABSOLUTE)
+    if(QT_DIR AND EXISTS "${_linguist}/Qt${QT_MAJOR}LinguistToolsConfig.cmake")
+        set(_expected_lrelease "Qt${QT_MAJOR}LinguistTools")
+    else()
+        set(_expected_lrelease "fallback")
+    endif()
+
+    set(_build "${ROOT}/examples-${PACKAGE}")
+    configure_client("the examples against ${PACKAGE}" "${SOURCE_DIR}/examples" "${_build}" OUTPUT _configured)
+    if(NOT _configured MATCHES "zepbase: lrelease \\(${_expected_lrelease}\\)")
+        message(FATAL_ERROR "the examples did not take lrelease from ${_expected_lrelease}:\n${_configured}")
+    endif()
+    build_client("${_build}")
+    set(_data "${_build}/settings/data")
+    if(NOT EXISTS "${_data}/translations/de_DE/settings.qm")
+        message(FATAL_ERROR "no ${_data}/translations/de_DE/settings.qm")
+    endif()
+    find_client_executable("${_build}/settings" settings _exe)
+    run("running the settings example of ${PACKAGE}" COMMAND ${CLEAN_ENV} "ORVOUTIL_DATA_DIR=${_data}" "${_exe}"
+        OUTPUT _shown)
+    foreach(_line
+            "\n   de_DE: loaded yes, second request served from the cache yes\n"
+            "\n      log: [0-9]+:found rep: Kontoeinstellungen for title\n"
+            "\n   de_DE: Kontoeinstellungen: angemeldet als Kim Lee\n"
+            "\n   read back: same keys yes, same text yes\n"
+            "\ndone\n$")
+        if(NOT _shown MATCHES "${_line}")
+            message(FATAL_ERROR "the settings example of ${PACKAGE} did not show '${_line}':\n${_shown}")
+        endif()
+    endforeach()
+    check_loads("${_exe}" OWN)
+
+    # Without the LinguistTools package: the lrelease in Qt's own tool directory.
+    set(_build "${ROOT}/examples-${PACKAGE}-fallback")
+    configure_client("the examples against ${PACKAGE} without Qt${QT_MAJOR}LinguistTools"
+        "${SOURCE_DIR}/examples" "${_build}" OUTPUT _configured
+        "-DCMAKE_DISABLE_FIND_PACKAGE_Qt${QT_MAJOR}LinguistTools=ON")
+    if(NOT _configured MATCHES "zepbase: lrelease \\(fallback\\)")
+        message(FATAL_ERROR "the examples did not fall back to another lrelease:\n${_configured}")
+    endif()
+    build_client("${_build}" --target zepbase_example_settings_translations)
+    if(NOT EXISTS "${_build}/settings/data/translations/de_DE/settings.qm")
+        message(FATAL_ERROR "the fallback lrelease made no settings.qm in ${_build}/settings/data")
+    endif()
+endfunction()
+
 if(NOT BUILDS AND NOT STEP STREQUAL "cleanup")
     message(FATAL_ERROR "no BUILDS given")
 endif()
@@ -275,105 +375,10 @@ if(STEP STREQUAL "setup")
         endif()
     endforeach()
 
-elseif(STEP STREQUAL "cmake_package")
+elseif(STEP MATCHES "^(cmake_package|pkg_config|example)$")
     foreach(_dir IN LISTS BUILDS)
         load_build("${_dir}")
-        qt_configures(_qt)
-        if(NOT _qt)
-            continue()
-        endif()
-        set(_build "${ROOT}/cmake-consumer-${PACKAGE}")
-        configure_client("the consumer of ${PACKAGE}" "${CMAKE_CURRENT_LIST_DIR}/consumer" "${_build}")
-        file(STRINGS "${_build}/CMakeCache.txt" _found REGEX "^${PACKAGE}_DIR:")
-        string(REGEX REPLACE "^[^=]*=" "" _found "${_found}")
-        if(NOT _found STREQUAL "${PREFIX}/${LIBDIR}/cmake/${PACKAGE}")
-            message(FATAL_ERROR "the consumer found ${PACKAGE} in '${_found}', not in the prefix")
-        endif()
-        build_client("${_build}")
-        find_client_executable("${_build}" consumer _exe)
-        check_consumer_run("${_exe}")
-        check_loads("${_exe}" OWN)
-    endforeach()
-
-elseif(STEP STREQUAL "pkg_config")
-    foreach(_dir IN LISTS BUILDS)
-        load_build("${_dir}")
-        if(NOT PKG_CONFIG)
-            skip("pkg-config is not installed")
-            continue()
-        endif()
-        set(_pc_env ${CMAKE_COMMAND} -E env --unset=PKG_CONFIG_SYSROOT_DIR
-            "PKG_CONFIG_PATH=${PREFIX}/${LIBDIR}/pkgconfig")
-        execute_process(COMMAND ${_pc_env} "${PKG_CONFIG}" --exists "Qt${QT_MAJOR}Core" RESULT_VARIABLE _rc)
-        if(NOT _rc EQUAL 0)
-            skip("pkg-config knows no Qt${QT_MAJOR}Core")
-            continue()
-        endif()
-        run("pkg-config --cflags --libs ${PACKAGE}"
-            COMMAND ${_pc_env} "${PKG_CONFIG}" --cflags --libs "${PACKAGE}" OUTPUT _flags)
-        string(STRIP "${_flags}" _flags)
-        separate_arguments(_flags UNIX_COMMAND "${_flags}")
-        set(_exe "${ROOT}/pc-consumer-${PACKAGE}")
-        run("compiling and linking with the pkg-config flags of ${PACKAGE}"
-            COMMAND "${CXX_COMPILER}" -std=c++17 ${SANITIZE_FLAGS} "${CMAKE_CURRENT_LIST_DIR}/consumer/main.cpp"
-                    -o "${_exe}" ${_flags} "-Wl,-rpath,${PREFIX}/${LIBDIR}")
-        check_consumer_run("${_exe}")
-        check_loads("${_exe}" OWN)
-    endforeach()
-
-elseif(STEP STREQUAL "example")
-    foreach(_dir IN LISTS BUILDS)
-        load_build("${_dir}")
-        qt_configures(_qt)
-        if(NOT _qt)
-            continue()
-        endif()
-        # With Qt's LinguistTools package on the machine, that is where lrelease must
-        # come from.
-        get_filename_component(_linguist "${QT_DIR}/../Qt${QT_MAJOR}LinguistTools" ABSOLUTE)
-        if(QT_DIR AND EXISTS "${_linguist}/Qt${QT_MAJOR}LinguistToolsConfig.cmake")
-            set(_expected_lrelease "Qt${QT_MAJOR}LinguistTools")
-        else()
-            set(_expected_lrelease "fallback")
-        endif()
-
-        set(_build "${ROOT}/examples-${PACKAGE}")
-        configure_client("the examples against ${PACKAGE}" "${SOURCE_DIR}/examples" "${_build}" OUTPUT _configured)
-        if(NOT _configured MATCHES "zepbase: lrelease \\(${_expected_lrelease}\\)")
-            message(FATAL_ERROR "the examples did not take lrelease from ${_expected_lrelease}:\n${_configured}")
-        endif()
-        build_client("${_build}")
-        set(_data "${_build}/settings/data")
-        if(NOT EXISTS "${_data}/translations/de_DE/settings.qm")
-            message(FATAL_ERROR "no ${_data}/translations/de_DE/settings.qm")
-        endif()
-        find_client_executable("${_build}/settings" settings _exe)
-        run("running the settings example of ${PACKAGE}" COMMAND ${CLEAN_ENV} "ORVOUTIL_DATA_DIR=${_data}" "${_exe}"
-            OUTPUT _shown)
-        foreach(_line
-                "\n   de_DE: loaded yes, second request served from the cache yes\n"
-                "\n      log: [0-9]+:found rep: Kontoeinstellungen for title\n"
-                "\n   de_DE: Kontoeinstellungen: angemeldet als Kim Lee\n"
-                "\n   read back: same keys yes, same text yes\n"
-                "\ndone\n$")
-            if(NOT _shown MATCHES "${_line}")
-                message(FATAL_ERROR "the settings example of ${PACKAGE} did not show '${_line}':\n${_shown}")
-            endif()
-        endforeach()
-        check_loads("${_exe}" OWN)
-
-        # Without the LinguistTools package: the lrelease beside Qt's own tools.
-        set(_build "${ROOT}/examples-${PACKAGE}-fallback")
-        configure_client("the examples against ${PACKAGE} without Qt${QT_MAJOR}LinguistTools"
-            "${SOURCE_DIR}/examples" "${_build}" OUTPUT _configured
-            "-DCMAKE_DISABLE_FIND_PACKAGE_Qt${QT_MAJOR}LinguistTools=ON")
-        if(NOT _configured MATCHES "zepbase: lrelease \\(fallback\\)")
-            message(FATAL_ERROR "the examples did not fall back to another lrelease:\n${_configured}")
-        endif()
-        build_client("${_build}" --target zepbase_example_settings_translations)
-        if(NOT EXISTS "${_build}/settings/data/translations/de_DE/settings.qm")
-            message(FATAL_ERROR "the fallback lrelease made no settings.qm in ${_build}/settings/data")
-        endif()
+        cmake_language(CALL check_${STEP})
     endforeach()
 
 elseif(STEP STREQUAL "cleanup")
