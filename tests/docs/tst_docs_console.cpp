@@ -1,7 +1,8 @@
 // The console examples of docs/zepdump.md, run against the built tool: a fenced
 // ```console block right after a line "<!-- example: Name -->". Its "$ " lines run as
-// one sh script in a scratch directory, with the tool first on PATH and stderr merged
-// into stdout; the block's other lines are the output it must give, exactly.
+// one sh script in a scratch directory, where "zepdump" runs the built tool (whatever
+// name the build gave its file) and stderr is merged into stdout; the block's other
+// lines are the output it must give, exactly.
 
 #include "ToolProcess.h"
 
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QTemporaryDir>
 
@@ -67,12 +67,10 @@ TEST_P(ConsoleExamples, OutputAsShown)
     const ConsoleExample& example = GetParam();
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"),
-                       QFileInfo(QStringLiteral(ZEPDUMP_PATH)).absolutePath() + QLatin1Char(':')
-                           + environment.value(QStringLiteral("PATH")));
-    const ToolRun run = runTool(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromUtf8(example.script)},
-                                QByteArray(), scratch.path(), environment, true);
+    const QString script = QStringLiteral("zepdump() { '") + QStringLiteral(ZEPDUMP_PATH)
+        + QStringLiteral("' \"$@\"; }\n") + QString::fromUtf8(example.script);
+    const ToolRun run = runTool(QStringLiteral("sh"), {QStringLiteral("-c"), script}, QByteArray(), scratch.path(),
+                                QProcessEnvironment::systemEnvironment(), true);
     ASSERT_TRUE(run.finished) << run.error.toStdString();
     EXPECT_EQ(run.out.toStdString(), example.output.toStdString())
         << ZEPDUMP_GUIDE << ":" << example.line << ": console example " << example.name;
