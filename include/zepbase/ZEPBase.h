@@ -55,8 +55,11 @@ public:
     // The byte tally loses `bytes`, the instance tally loses 1.
     static void decrementAllocatedBytes(qint32 bytes);
 
-    // Hands "<process id>:<message>" to the Qt message logger at debug level. The
-    // message is passed as text, never as a format string.
+    // Hands "<process id>:<message>" to the Qt message handler at debug level, in the
+    // logging category "zepbase" (Qt's default handler prints "zepbase: " before it).
+    // The rule "zepbase.debug=false" (QT_LOGGING_RULES, QLoggingCategory::setFilterRules)
+    // silences the library's lines and nothing else. The message is passed as text,
+    // never as a format string.
     static void logDebug(const QString& message);
     // Logs "Error  <message>" (two blanks) through logDebug.
     static void logError(const QString& message);

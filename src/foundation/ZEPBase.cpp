@@ -3,9 +3,22 @@
 #include "ZEPBase_p.h"
 #include "ZEPText_p.h"
 
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
 
 #include <cstdint>
+
+namespace {
+
+// The category of every line the library logs, so that a rule such as
+// "zepbase.debug=false" silences the library and nothing else. A namespace-scope
+// object rather than a function-local one: it is made when the library loads, before
+// any client's static objects, and destroyed when it unloads, after them, so a client
+// that logs from a static destructor (a translator cache released at exit) still finds
+// it; and asking it costs one load, with no guard for a first use.
+const QLoggingCategory s_category("zepbase");
+
+} // namespace
 
 ZEPBase::ZEPBase()
     : d(new ZEPBasePrivate)
@@ -66,6 +79,8 @@ void ZEPBase::unlock()
 
 void ZEPBase::logDebug(const QString& message)
 {
+    if (!s_category.isDebugEnabled())
+        return;
     QString line;
     line.reserve(11 + message.size());
     zeptext::appendDecimal(line, zepport::currentProcessId());
@@ -74,9 +89,9 @@ void ZEPBase::logDebug(const QString& message)
 
     // Handed over as a string, never as a format: a percent sign arrives once and a
     // NUL inside a text being reported does not cut the line short. This is the
-    // hand-over that QMessageLogger(nullptr, 0, nullptr).debug() makes when its
-    // stream closes, with the same context, without building a text stream.
-    const QMessageLogContext context(nullptr, 0, nullptr, "default");
+    // hand-over that QMessageLogger(nullptr, 0, nullptr, category).debug() makes when
+    // its stream closes, with the same context, without building a text stream.
+    const QMessageLogContext context(nullptr, 0, nullptr, s_category.categoryName());
     qt_message_output(QtDebugMsg, context, line);
 }
 

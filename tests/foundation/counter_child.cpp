@@ -1,8 +1,13 @@
-// Runs one scenario of allocation-counter calls and exits normally, so that the
-// library's counters report (or not) on stderr as the library unloads.
+// Runs one scenario of library calls and exits normally, so that what the library
+// writes to stderr can be compared by the test that starts it: the allocation
+// counters' reports as the library unloads, or (scenario "log") one library line
+// and one application line through Qt's default message handler.
 // Usage: zepbase_counter_child <scenario>. Exits 2 for an unknown scenario.
 
 #include <zepbase/ZEPBase.h>
+
+#include <QtCore/QString>
+#include <QtCore/QtGlobal>
 
 #include <cstdio>
 #include <cstring>
@@ -55,6 +60,9 @@ int main(int argc, char** argv)
         ZEPBase::incrementAllocatedBytes(1);
     } else if (std::strcmp(scenario, "concurrent") == 0) {
         concurrent();
+    } else if (std::strcmp(scenario, "log") == 0) {
+        ZEPBase::logDebug(QStringLiteral("library line"));
+        qDebug("application line");
     } else {
         std::fprintf(stderr, "unknown scenario '%s'\n", scenario);
         return 2;

@@ -144,7 +144,8 @@ endfunction()
 
 function(check_consumer_run exe)
     run("running ${exe}" COMMAND ${CLEAN_ENV} "${exe}" ERROR _err)
-    if(NOT _err MATCHES "(^|\n)[0-9]+:installed zepbase answers\n")
+    # Qt's default handler writes "<category>: " before a line of a named category.
+    if(NOT _err MATCHES "(^|\n)zepbase: [0-9]+:installed zepbase answers\n")
         message(FATAL_ERROR "${exe} did not log its line; stderr was:\n${_err}")
     endif()
 endfunction()
