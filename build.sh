@@ -71,7 +71,7 @@ mode_sanitize() {
     if [ -z "$only" ] || [ "$only" = thread ]; then
         # The selection: test names (ctest -R) and the executables that hold them, so
         # that the build compiles only what it runs.
-        local tests='ZEPBase(Lock|UnlimitedLock|CopyLock|Abandoned|Counters|CounterReport|Log)|^Stress'
+        local tests='ZEPBase(Lock|UnlimitedLock|CopyLock|Abandoned|SharedCount|Counters|CounterReport|Log)|^Stress'
         local targets=(tst_base tst_counters tst_log) src
         for src in "$ROOT"/tests/stress/tst_*.cpp; do
             targets+=("$(basename "$src" .cpp)")

@@ -12,9 +12,11 @@ class ZEPBasePrivate;
 // recursive lock with a time-out, plus the process-wide allocation counters and
 // the diagnostic log as static members.
 //
-// Unsynchronized: retain() and release() are plain, non-atomic updates; callers
-// that share an object between threads serialize them (for instance under lock()).
-// The library's own classes never take an object's lock.
+// The reference count is atomic, as Qt's implicitly shared classes count: distinct
+// objects may be used in distinct threads even when they hold the same nested object,
+// and retain()/release() need no lock. Every other use of one object from several
+// threads is serialized by the callers (for instance under lock()); the library's own
+// classes never take an object's lock.
 class ZEPBASE_EXPORT ZEPBase
 {
 public:
@@ -29,10 +31,11 @@ public:
     // deleted directly.
     virtual ~ZEPBase();
 
-    // Adds one reference.
+    // Adds one reference. Atomic: any thread holding a reference may call it.
     void retain();
     // Drops one reference and returns the new count. At 0 the object deletes
     // itself through its virtual destructor, so it must have been made with new.
+    // Atomic: exactly one of several threads releasing at once sees 0.
     qint32 release();
 
     // Takes this object's recursive mutex, waiting at most `timeout` milliseconds;

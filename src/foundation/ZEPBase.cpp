@@ -43,13 +43,15 @@ ZEPBase::~ZEPBase()
 
 void ZEPBase::retain()
 {
-    ++d->referenceCount;
+    // Taking a reference needs no ordering: the caller already holds one.
+    d->referenceCount.fetch_add(1u, std::memory_order_relaxed);
 }
 
 qint32 ZEPBase::release()
 {
-    const qint32 count = qint32(quint32(d->referenceCount) - 1u);
-    d->referenceCount = count;
+    // Release order publishes this thread's writes to the object; the acquire side
+    // makes every other thread's writes visible to the one that destroys it.
+    const qint32 count = qint32(d->referenceCount.fetch_sub(1u, std::memory_order_acq_rel) - 1u);
     if (count == 0)
         delete this;
     return count;

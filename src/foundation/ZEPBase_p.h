@@ -12,7 +12,10 @@
 class ZEPBasePrivate
 {
 public:
-    qint32 referenceCount = 1;
+    // Atomic, as QSharedData's count is: copies of distinct objects that share a nested
+    // object may retain and release it from distinct threads. Unsigned so that the
+    // arithmetic wraps at 32 bits by definition.
+    std::atomic<quint32> referenceCount{1};
     // Null until the first lock(). Atomic so that two threads locking a fresh object
     // at once end up sharing one mutex.
     std::atomic<zepport::MutexHandle> mutex{nullptr};

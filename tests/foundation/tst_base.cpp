@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -191,6 +192,108 @@ TEST(ZEPBaseCount, CopyStartsAtOneAndAssignmentKeepsBothCounts)
     EXPECT_EQ(source.release(), 4);
     EXPECT_EQ(referenceCount(copy), 2);
     EXPECT_EQ(referenceCount(target), 2);
+}
+
+// ---------------------------------------------------------------------------
+// The count shared by threads without a lock
+
+namespace {
+
+// Counts its destructions, from whichever thread runs them.
+class CountedDeletes : public ZEPBase
+{
+public:
+    explicit CountedDeletes(std::atomic<int>* deletes)
+        : m_deletes(deletes)
+    {
+    }
+    ~CountedDeletes() override { ++*m_deletes; }
+
+private:
+    std::atomic<int>* m_deletes;
+};
+
+int countThreads()
+{
+    return int(std::max(4u, std::min(16u, std::thread::hardware_concurrency())));
+}
+
+} // namespace
+
+// Each thread takes and gives back references of its own, a few held at once; none
+// of the updates is lost, so the object ends with its creator's one reference and is
+// never deleted on the way.
+TEST(ZEPBaseSharedCount, UnlockedRetainsAndReleasesOnManyThreadsLoseNone)
+{
+    const int threadCount = countThreads();
+    constexpr int kRounds = 20000;
+    std::atomic<int> deletes{0};
+    auto* object = new CountedDeletes(&deletes);
+    std::atomic<int> lowest{std::numeric_limits<int>::max()};
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                object->retain();
+                object->retain();
+                const int left = std::min(object->release(), object->release());
+                int seen = lowest.load();
+                while (left < seen && !lowest.compare_exchange_weak(seen, left)) { }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_GE(lowest.load(), 1) << "a release while others still held references reported the end";
+    EXPECT_EQ(deletes.load(), 0);
+    EXPECT_EQ(referenceCount(*object), 1);
+    EXPECT_EQ(object->release(), 0);
+    EXPECT_EQ(deletes.load(), 1);
+}
+
+// Every thread holds one reference and all let go at the same moment: exactly one
+// release sees 0 and deletes the object, over many rounds.
+TEST(ZEPBaseSharedCount, OfSimultaneousLastReleasesExactlyOneDeletes)
+{
+    const int threadCount = countThreads();
+    constexpr int kRounds = 200;
+    std::vector<std::atomic<int>> deletes(kRounds);
+    std::vector<std::atomic<int>> zeros(kRounds);
+    std::vector<ZEPBase*> objects;
+    for (int r = 0; r < kRounds; ++r) {
+        objects.push_back(new CountedDeletes(&deletes[size_t(r)]));
+        for (int t = 1; t < threadCount; ++t)
+            objects.back()->retain();
+    }
+
+    std::atomic<int> round{-1};
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&] {
+            for (int r = 0; r < kRounds; ++r) {
+                while (round.load(std::memory_order_acquire) < r)
+                    std::this_thread::yield();
+                if (objects[size_t(r)]->release() == 0)
+                    ++zeros[size_t(r)];
+                ++done;
+            }
+        });
+    }
+    for (int r = 0; r < kRounds; ++r) {
+        round.store(r, std::memory_order_release);
+        while (done.load() < threadCount * (r + 1))
+            std::this_thread::yield();
+    }
+    for (auto& thread : threads)
+        thread.join();
+
+    for (int r = 0; r < kRounds; ++r) {
+        ASSERT_EQ(zeros[size_t(r)].load(), 1) << "round " << r;
+        ASSERT_EQ(deletes[size_t(r)].load(), 1) << "round " << r;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -386,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZEPBaseAbandoned,
 // threads stranded on a mutex of their own make the test fail, not hang.
 TEST(ZEPBaseLock, FirstLocksOnAFreshObjectExcludeEachOther)
 {
-    const int threadCount = int(std::max(4u, std::min(16u, std::thread::hardware_concurrency())));
+    const int threadCount = countThreads();
     const int rounds = 300;
 
     std::vector<std::unique_ptr<ZEPBase>> objects;
