@@ -90,9 +90,8 @@ QString ZEPDictionary::marshal() const
     bool first = true;
     // keys() is virtual: only this class's own keys() is known to list exactly the
     // map's keys, in its order, so that the map can be walked instead. The map is not
-    // changed while it is walked: nothing below writes to it, and a lookup detaches
-    // only a map whose data is shared, which this one's is not.
-    if (typeid(*this) == typeid(ZEPDictionary) && m_entries.isDetached()) {
+    // changed while it is walked: nothing below writes to it, lookups included.
+    if (typeid(*this) == typeid(ZEPDictionary)) {
         text.reserve(int(m_entries.size()) * 16);
         for (auto it = m_entries.cbegin(), end = m_entries.cend(); it != end; ++it) {
             if (!first)

@@ -72,11 +72,7 @@ using AskingParent = zepguard::ThreadFrame<AskingParentVisit, const ZEPDictionar
 ZEPValue* ZEPDictionaryPrivate::entryOf(const Entries& entries, const QString& key)
 {
     const auto it = entries.constFind(key);
-    if (it == entries.constEnd())
-        return nullptr;
-    if (entries.isDetached())
-        return const_cast<ZEPValue*>(&it.value());
-    return &const_cast<Entries&>(entries).find(key).value();
+    return it == entries.constEnd() ? nullptr : const_cast<ZEPValue*>(&it.value());
 }
 
 ZEPDictionary::ZEPDictionary(ZEPDictionary* parent)

@@ -30,9 +30,10 @@ public:
     // True when the key has more than one step.
     static bool isPath(const QString& key) { return key.contains(QChar(kStepSeparator)); }
 
-    // The stored value for the key, writable. A const lookup finds it; only while the
-    // map's data is shared with a snapshot (update, assignment) is the map detached, so
-    // that a write through the pointer never reaches the snapshot.
+    // The stored value for the key, by a const lookup that never writes to the map (not
+    // even to detach it), so that threads may read a nested dictionary that their copies
+    // share. The pointer is writable for the protected lookups; the map's data is shared
+    // only with the snapshots of update() and assignment, which write through set().
     static ZEPValue* entryOf(const Entries& entries, const QString& key);
 
     // The dictionary that a set() is handed on to and the single-step key for it there:
