@@ -19,9 +19,29 @@ extern template class ZEPBASE_EXPORT QMap<QString, QTranslator*>;
 // every translator it hands out; a translator stays valid until the next reset() or
 // the release() that tears the cache down. Unsynchronized: call from one thread or
 // serialize.
+//
+// An application keeps the cache for its whole run by holding one Client beside its
+// QCoreApplication in main(), declared after it so that the translators go first:
+//
+//     QCoreApplication app(argc, argv);
+//     ZEPTranslatorCache::Client translations;
+//
+// Without it the cache is torn down, and every file read again, each time the last
+// component that held it lets go.
 class ZEPBASE_EXPORT ZEPTranslatorCache
 {
 public:
+    // One client reference for the object's lifetime: retain() on construction,
+    // release() on destruction. Not copyable.
+    class ZEPBASE_EXPORT Client
+    {
+    public:
+        Client();
+        ~Client();
+        Client(const Client&) = delete;
+        Client& operator=(const Client&) = delete;
+    };
+
     // Instances only carry a map of their own; no static operation looks at it.
     ZEPTranslatorCache();
     ZEPTranslatorCache(const ZEPTranslatorCache& other);
@@ -39,7 +59,10 @@ public:
     static QStringList availableLocales();
     // The translator for "<translations location of locationName><fileName>", loaded
     // on the first request and cached under "fileName:locationName". Null when the file
-    // cannot be loaded; nothing is cached then, so a later call tries again.
+    // cannot be loaded; nothing is cached then, so a later call tries again. Qt's search
+    // for the file ("app" finds "app.qm") never leaves the location's directory. A name
+    // that is empty or absolute, or holds "/", a backslash, ".." or U+0000, is refused:
+    // null, one "Error " line, nothing loaded or cached.
     static QTranslator* translatorForLocale(const QString& fileName, const QString& locationName);
     // Display text for a localizable string: an encoded three-item list (context,
     // source, disambiguation) is translated, or gives its source text; an encoded

@@ -9,8 +9,10 @@
 #include <orvoutil/orvoutil.h>
 
 #include <QtCore/QByteArray>
+#include <QtCore/QDir>
 #include <QtCore/QTranslator>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -30,9 +32,41 @@ const LocaleAlias kLocaleAliases[] = {
     {nullptr, nullptr},
 };
 
+// A name that can only stand for a file or folder inside the directory it is joined
+// to: not empty, not absolute (to Qt on this platform, ":" resources included), no
+// separator, no parent step, and no NUL, which would cut the text short on its way
+// through the utility library's zero-terminated strings. One scan: the cache runs it
+// on every request, before the lookup, since a refused pair of names can make the
+// same cache key as a plain pair.
+bool isPlainName(const QString& name)
+{
+    const QChar* data = name.constData();
+    const qsizetype size = name.size();
+    bool colon = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i].unicode();
+        if (c == u'/' || c == u'\\' || c == 0 || (c == u'.' && i + 1 < size && data[i + 1] == QLatin1Char('.')))
+            return false;
+        colon = colon || c == u':';
+    }
+    // Without a separator, only a drive or a resource prefix makes a name absolute,
+    // and both need a colon.
+    return size > 0 && (!colon || !QDir::isAbsolutePath(name));
+}
+
 } // namespace
 
 ZEPTranslatorCachePrivate* ZEPTranslatorCache::spd = nullptr;
+
+ZEPTranslatorCache::Client::Client()
+{
+    ZEPTranslatorCache::retain();
+}
+
+ZEPTranslatorCache::Client::~Client()
+{
+    ZEPTranslatorCache::release();
+}
 
 ZEPTranslatorCache::ZEPTranslatorCache() = default;
 
@@ -108,6 +142,13 @@ QStringList ZEPTranslatorCache::availableLocales()
 QTranslator* ZEPTranslatorCache::translatorForLocale(const QString& fileName, const QString& locationName)
 {
     create();
+    if (!isPlainName(fileName) || !isPlainName(locationName)) {
+        ZEPBase::logError(QLatin1String("Refused translation file \"") + fileName + QLatin1String("\" for location \"")
+                          + locationName
+                          + QLatin1String("\": a name must not be empty or absolute, nor hold \"/\", \"\\\", \"..\" "
+                                          "or U+0000"));
+        return nullptr;
+    }
     if (!spd->translators)
         spd->translators = new QMap<QString, QTranslator*>;
 
@@ -131,8 +172,14 @@ QTranslator* ZEPTranslatorCache::translatorForLocale(const QString& fileName, co
         path = QString::fromUtf16(reinterpret_cast<const char16_t*>(fullPath.toUtf16LE()));
     }
 
-    // No directory, delimiters or suffix: Qt's own search tries "<path>.qm" first.
-    if (!translator->load(path, QString(), QString(), QString())) {
+    // Qt's own search tries "<name>.qm", then "<name>", then the name cut short at its
+    // last "_" or "." and so on. Given the whole path, it would cut into the folders
+    // as well and could end outside the data root (a root "/opt/my_app/data" reaching
+    // "/opt/my.qm"), so the directory is handed over apart: only the file name is cut.
+    // The name holds no separator, so the path's last one ends the folder.
+    const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString directory = path.left(separator + 1);
+    if (!translator->load(path.mid(separator + 1), directory, QString(), QString())) {
         delete translator;
         return nullptr;
     }

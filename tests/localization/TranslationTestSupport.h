@@ -47,6 +47,9 @@ public:
 
     bool isValid() const { return m_dir.isValid(); }
 
+    // The data root itself.
+    QString root() const { return m_dir.path(); }
+
     // Where the cache looks for `file` of `locale`.
     QString pathOf(const QString& locale, const QString& file) const
     {
@@ -56,15 +59,25 @@ public:
     // Copies a built file to "<locale>/<file>" (any existing one is replaced).
     bool install(const QString& builtPath, const QString& locale, const QString& file) const
     {
-        const QString target = pathOf(locale, file);
-        QDir().mkpath(target.left(target.lastIndexOf(QLatin1Char('/'))));
-        QFile::remove(target);
-        return QFile::copy(builtPath, target);
+        return place(builtPath, pathOf(locale, file));
+    }
+
+    // Copies a built file to "<root>/<relativePath>", anywhere under the root.
+    bool plant(const QString& builtPath, const QString& relativePath) const
+    {
+        return place(builtPath, root() + QLatin1Char('/') + relativePath);
     }
 
     bool remove(const QString& locale, const QString& file) const { return QFile::remove(pathOf(locale, file)); }
 
 private:
+    static bool place(const QString& builtPath, const QString& target)
+    {
+        QDir().mkpath(target.left(target.lastIndexOf(QLatin1Char('/'))));
+        QFile::remove(target);
+        return QFile::copy(builtPath, target);
+    }
+
     QByteArray m_previous;
     QTemporaryDir m_dir;
 };

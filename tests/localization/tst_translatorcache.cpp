@@ -11,6 +11,7 @@
 #include <QtCore/QTranslator>
 
 #include <ostream>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -290,4 +291,187 @@ TEST_F(TranslatorCacheTest, InstancesCopyTheirOwnMapAndTouchNoTranslator)
     }
     EXPECT_FALSE(loaded.isNull());
     EXPECT_EQ(ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QStringLiteral("de_DE")), loaded.data());
+}
+
+// --- Names that must stay inside the data root ----------------------------------
+
+namespace {
+
+QString refusal(const QString& fileName, const QString& locationName)
+{
+    return QStringLiteral("Error  Refused translation file \"") + fileName + QStringLiteral("\" for location \"")
+        + locationName
+        + QStringLiteral("\": a name must not be empty or absolute, nor hold \"/\", \"\\\", \"..\" or U+0000");
+}
+
+QString withNul(const char* before, const char* after)
+{
+    return QString::fromLatin1(before) + QChar(0) + QString::fromLatin1(after);
+}
+
+} // namespace
+
+struct RefusedNameCase
+{
+    const char* name;
+    QString fileName, locationName;
+    // A translation file put where the request, taken as a path, would find one.
+    QString planted;
+};
+
+std::ostream& operator<<(std::ostream& os, const RefusedNameCase& c)
+{
+    return os << c.name;
+}
+
+class TranslatorCacheRefusedName : public TranslatorCacheTest, public ::testing::WithParamInterface<RefusedNameCase>
+{
+};
+
+TEST_P(TranslatorCacheRefusedName, GivesNullLogsOneLineAndLoadsNothing)
+{
+    const RefusedNameCase& c = GetParam();
+    ScratchDataDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString built = builtTranslation(QStringLiteral("de_DE"), QStringLiteral("app"));
+    ASSERT_TRUE(data.install(built, QStringLiteral("de_DE"), QStringLiteral("app.qm")));
+    if (!c.planted.isEmpty()) {
+        ASSERT_TRUE(data.plant(built, c.planted));
+    }
+
+    // Refused each time: nothing was cached by the first request.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        log.clear();
+        EXPECT_EQ(ZEPTranslatorCache::translatorForLocale(c.fileName, c.locationName), nullptr);
+        EXPECT_EQ(log.messages(), QStringList{refusal(c.fileName, c.locationName)});
+    }
+    log.clear();
+    EXPECT_NE(ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QStringLiteral("de_DE")), nullptr);
+    EXPECT_TRUE(log.messages().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TranslatorCacheRefusedName,
+    ::testing::Values(
+        RefusedNameCase{"ParentStepsInFileName", QStringLiteral("../../outside/evil"), QStringLiteral("de_DE"),
+                        QStringLiteral("outside/evil.qm")},
+        RefusedNameCase{"ParentStepsAboveTheRoot", QStringLiteral("../../../outside/evil"), QStringLiteral("de_DE"),
+                        QString()},
+        RefusedNameCase{"ParentStepsInLocation", QStringLiteral("evil"), QStringLiteral("../outside"),
+                        QStringLiteral("outside/evil.qm")},
+        RefusedNameCase{"SlashInLocation", QStringLiteral("app"), QStringLiteral("de_DE/."), QString()},
+        RefusedNameCase{"AbsoluteFileName", QStringLiteral("/outside/evil"), QStringLiteral("de_DE"), QString()},
+        // Absolute to Qt (a resource path) though it holds no separator.
+        RefusedNameCase{"ResourceFileName", QStringLiteral(":evil"), QStringLiteral("de_DE"),
+                        QStringLiteral("translations/de_DE/:evil.qm")},
+        RefusedNameCase{"BackslashesInFileName", QStringLiteral("..\\..\\outside\\evil"), QStringLiteral("de_DE"),
+                        QString()},
+        RefusedNameCase{"BackslashInLocation", QStringLiteral("app"), QStringLiteral("de\\DE"), QString()},
+        RefusedNameCase{"DoubleDotWithinAName", QStringLiteral("app..x"), QStringLiteral("de_DE"),
+                        QStringLiteral("translations/de_DE/app..x.qm")},
+        // The utility library reads zero-terminated text: "app<NUL>x" would reach "app".
+        RefusedNameCase{"NulInFileName", withNul("app", "x"), QStringLiteral("de_DE"), QString()},
+        RefusedNameCase{"NulInLocation", QStringLiteral("app"), withNul("de_DE", "/../x"), QString()},
+        // "<root>/translations/de_DE/" cut at its "_" by Qt's search gives ".../de.qm".
+        RefusedNameCase{"EmptyFileName", QString(), QStringLiteral("de_DE"), QStringLiteral("translations/de.qm")},
+        RefusedNameCase{"EmptyLocation", QStringLiteral("app"), QStringLiteral(""),
+                        QStringLiteral("translations/app.qm")},
+        RefusedNameCase{"BothEmpty", QString(), QString(), QString()}),
+    [](const ::testing::TestParamInfo<RefusedNameCase>& p) { return std::string(p.param.name); });
+
+// ("a:b", "") and ("a", "b:") make the same cache key, "a:b:": the refused pair is
+// refused even once the plain pair's translator is cached under that key.
+TEST_F(TranslatorCacheTest, RefusedNamesAreRefusedThoughTheirKeyIsCached)
+{
+    ScratchDataDir data;
+    ASSERT_TRUE(data.isValid());
+    ASSERT_TRUE(data.install(builtTranslation(QStringLiteral("de_DE"), QStringLiteral("app")), QStringLiteral("b:"),
+                             QStringLiteral("a.qm")));
+    ASSERT_NE(ZEPTranslatorCache::translatorForLocale(QStringLiteral("a"), QStringLiteral("b:")), nullptr);
+    EXPECT_EQ(ZEPTranslatorCache::translatorForLocale(QStringLiteral("a:b"), QString()), nullptr);
+    EXPECT_EQ(log.messages(), QStringList{refusal(QStringLiteral("a:b"), QString())});
+}
+
+struct PlainNameCase
+{
+    const char* name;
+    QString storedLocation, storedFile;
+    QString fileName, locationName;
+};
+
+std::ostream& operator<<(std::ostream& os, const PlainNameCase& c)
+{
+    return os << c.name;
+}
+
+class TranslatorCachePlainName : public TranslatorCacheTest, public ::testing::WithParamInterface<PlainNameCase>
+{
+};
+
+TEST_P(TranslatorCachePlainName, LoadsThroughQtsSearch)
+{
+    const PlainNameCase& c = GetParam();
+    ScratchDataDir data;
+    ASSERT_TRUE(data.isValid());
+    ASSERT_TRUE(
+        data.install(builtTranslation(QStringLiteral("de_DE"), QStringLiteral("app")), c.storedLocation, c.storedFile));
+    EXPECT_EQ(german(ZEPTranslatorCache::translatorForLocale(c.fileName, c.locationName)), QStringLiteral("Hallo"));
+    EXPECT_TRUE(log.messages().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TranslatorCachePlainName,
+    ::testing::Values(PlainNameCase{"SuffixAddedByQt", QStringLiteral("de_DE"), QStringLiteral("app.qm"),
+                                    QStringLiteral("app"), QStringLiteral("de_DE")},
+                      PlainNameCase{"SuffixGiven", QStringLiteral("de_DE"), QStringLiteral("app.qm"),
+                                    QStringLiteral("app.qm"), QStringLiteral("de_DE")},
+                      PlainNameCase{"EveryPlainCharacter", QStringLiteral("sr@latin"), QStringLiteral("My-app_2.0.qm"),
+                                    QStringLiteral("My-app_2.0"), QStringLiteral("sr@latin")},
+                      // Qt cuts the name at its last "_" or "." until a file is found.
+                      PlainNameCase{"NameCutShortByQt", QStringLiteral("de_DE"), QStringLiteral("app.qm"),
+                                    QStringLiteral("app_extra"), QStringLiteral("de_DE")}),
+    [](const ::testing::TestParamInfo<PlainNameCase>& p) { return std::string(p.param.name); });
+
+// Qt's search cuts a missing name at its last "_" or "."; it must not go on cutting
+// into the folders, where "<root>/translations/de_DE/app" would become
+// "<root>/translations/de.qm", and a root such as "/opt/my_app/data" "/opt/my.qm".
+TEST_F(TranslatorCacheTest, SearchForAMissingFileStaysInTheLocationsFolder)
+{
+    ScratchDataDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString built = builtTranslation(QStringLiteral("de_DE"), QStringLiteral("app"));
+    ASSERT_TRUE(data.plant(built, QStringLiteral("translations/de.qm")));
+    ASSERT_TRUE(data.plant(built, QStringLiteral("translations/de_DE.qm")));
+    ASSERT_TRUE(data.install(built, QStringLiteral("fr_FR"), QStringLiteral("other.qm")));
+
+    EXPECT_EQ(ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QStringLiteral("de_DE")), nullptr);
+    EXPECT_EQ(ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QStringLiteral("fr_FR")), nullptr);
+    EXPECT_TRUE(log.messages().isEmpty());
+}
+
+// --- The application's client ---------------------------------------------------
+
+static_assert(!std::is_copy_constructible<ZEPTranslatorCache::Client>::value, "a client is one reference");
+static_assert(!std::is_copy_assignable<ZEPTranslatorCache::Client>::value, "a client is one reference");
+
+TEST_F(TranslatorCacheTest, ClientHoldsTheCacheForItsLifetime)
+{
+    QPointer<QTranslator> loaded;
+    {
+        ZEPTranslatorCache::Client application;
+        {
+            ZEPTranslatorCache::Client component;
+            loaded = ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QStringLiteral("de_DE"));
+            ASSERT_FALSE(loaded.isNull());
+        }
+        // A component that comes and goes does not tear the cache down under the application.
+        ZEPTranslatorCache::retain();
+        ZEPTranslatorCache::release();
+        EXPECT_FALSE(loaded.isNull());
+        EXPECT_EQ(ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QStringLiteral("de_DE")),
+                  loaded.data());
+        EXPECT_TRUE(log.messages().isEmpty());
+    }
+    EXPECT_TRUE(loaded.isNull());
+    EXPECT_EQ(log.messages(), QStringList{kTeardownLine});
 }
