@@ -41,6 +41,10 @@ public:
     // would lead back to a name being filled, which is left as it is. Unknown names
     // stay unchanged. `translator` may be null.
     QString interpolateString(const QString& text, QTranslator* translator) const;
+    // The same with a count: each value is localized with `n` (plural forms, "%n" and
+    // "%Ln" filled as QCoreApplication::translate fills them). `text` itself is not
+    // searched for "%n". A negative `n` gives what the two-argument form gives.
+    QString interpolateString(const QString& text, QTranslator* translator, int n) const;
 
 private:
     QList<ZEPDictionaryBase*> dictionaries;

@@ -70,6 +70,11 @@ public:
     // unchanged. `translator` may be null. `*found`, when given, is set to true on
     // every path: it does not report whether a translation was found.
     static QString localizeString(const QString& text, QTranslator* translator, bool* found);
+    // The same with a count, for plural forms: `n` is handed to the translator, and in
+    // the text of a three-item list, translated or not, "%n" becomes `n` and "%Ln" `n`
+    // in the default locale's notation, as QCoreApplication::translate fills them.
+    // Other texts are left alone. A negative `n` gives what the form without it gives.
+    static QString localizeString(const QString& text, QTranslator* translator, bool* found, int n);
 
 private:
     static void create();

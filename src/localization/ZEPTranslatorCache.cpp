@@ -54,6 +54,37 @@ bool isPlainName(const QString& name)
     return size > 0 && (!colon || !QDir::isAbsolutePath(name));
 }
 
+// Fills a count into a translated text the way QCoreApplication::translate does: at
+// each "%", "n" after it makes "%n" the number, "Ln" makes "%Ln" the number in the
+// default locale's notation; the search goes on after what was put in. A negative
+// count fills nothing.
+void fillCount(QString& text, int n)
+{
+    if (n < 0)
+        return;
+    qsizetype percent = 0;
+    qsizetype length = 0;
+    while ((percent = text.indexOf(QLatin1Char('%'), percent + length)) != -1) {
+        length = 1;
+        if (percent + length == text.size())
+            break;
+        QString number;
+        bool localized = false;
+        if (text.at(percent + length) == QLatin1Char('L')) {
+            ++length;
+            if (percent + length == text.size())
+                break;
+            localized = true;
+        }
+        if (text.at(percent + length) == QLatin1Char('n')) {
+            number = localized ? QStringLiteral("%L1").arg(n) : QString::number(n);
+            ++length;
+            text.replace(percent, length, number);
+            length = number.size();
+        }
+    }
+}
+
 } // namespace
 
 ZEPTranslatorCachePrivate* ZEPTranslatorCache::spd = nullptr;
@@ -189,6 +220,11 @@ QTranslator* ZEPTranslatorCache::translatorForLocale(const QString& fileName, co
 
 QString ZEPTranslatorCache::localizeString(const QString& text, QTranslator* translator, bool* found)
 {
+    return localizeString(text, translator, found, -1);
+}
+
+QString ZEPTranslatorCache::localizeString(const QString& text, QTranslator* translator, bool* found, int n)
+{
     // Set on every path, as callers have always seen it: it does not report a translation.
     if (found)
         *found = true;
@@ -206,11 +242,12 @@ QString ZEPTranslatorCache::localizeString(const QString& text, QTranslator* tra
             const QByteArray source = items.at(1).toUtf8();
             const QByteArray disambiguation = items.at(2).toUtf8();
             const QString answer
-                = translator->translate(context.constData(), source.constData(), disambiguation.constData(), -1);
+                = translator->translate(context.constData(), source.constData(), disambiguation.constData(), n);
             result = answer.isNull() ? items.at(1) : answer;
         } else {
             result = items.at(1);
         }
+        fillCount(result, n);
         break;
     case 1:
         result = unmarshalString(items.at(0));

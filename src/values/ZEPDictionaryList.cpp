@@ -69,9 +69,10 @@ bool isEnclosedBy(const Enclosing* enclosing, QStringView name)
 class Interpolator
 {
 public:
-    Interpolator(const QList<ZEPDictionaryBase*>& dictionaries, QTranslator* translator)
+    Interpolator(const QList<ZEPDictionaryBase*>& dictionaries, QTranslator* translator, int n)
         : m_dictionaries(dictionaries)
         , m_translator(translator)
+        , m_n(n)
     {
     }
 
@@ -198,7 +199,7 @@ private:
             consumeTo(cursor, true);
             return;
         }
-        const QString replacement = ZEPTranslatorCache::localizeString(holder->get(name), m_translator, nullptr);
+        const QString replacement = ZEPTranslatorCache::localizeString(holder->get(name), m_translator, nullptr, m_n);
         zeptext::fillTwoMarkers(m_line, QLatin1String("found rep: "), replacement, QLatin1String(" for "), name);
         ZEPBase::logDebug(m_line);
         consumeTo(cursor, false);
@@ -227,6 +228,7 @@ private:
 
     const QList<ZEPDictionaryBase*>& m_dictionaries;
     QTranslator* m_translator;
+    const int m_n;
     QString m_output;
     QString m_name;
     QString m_line;
@@ -294,7 +296,12 @@ ZEPValue ZEPDictionaryList::search(const QString& name, ZEPDictionaryBase** foun
 
 QString ZEPDictionaryList::interpolateString(const QString& text, QTranslator* translator) const
 {
+    return interpolateString(text, translator, -1);
+}
+
+QString ZEPDictionaryList::interpolateString(const QString& text, QTranslator* translator, int n) const
+{
     if (dictionaries.isEmpty() || !text.contains(QLatin1Char('%')))
         return text;
-    return Interpolator(dictionaries, translator).run(text);
+    return Interpolator(dictionaries, translator, n).run(text);
 }

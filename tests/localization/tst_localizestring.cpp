@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLocale>
 #include <QtCore/QStringList>
 #include <QtCore/QTranslator>
 
+#include <limits>
 #include <ostream>
 
 namespace {
@@ -143,4 +146,117 @@ TEST_F(TranslatorCacheTest, InterpolationTranslatesThroughTheFirstHolder)
     component->release();
     fallback->release();
     ZEPTranslatorCache::release();
+}
+
+// --- Counts ----------------------------------------------------------------------
+
+// With a count, a localizable string gives what QCoreApplication::translate gives
+// with the same translator installed: the plural form that the translation's
+// language picks, "%n" and "%Ln" filled the same way in translations and in source
+// texts without one, for a negative count nothing filled.
+TEST_F(TranslatorCacheTest, CountGivesWhatQCoreApplicationTranslateGives)
+{
+    int argc = 1;
+    char program[] = "tst_localizestring";
+    char* argv[] = {program, nullptr};
+    QCoreApplication application(argc, argv);
+    ZEPTranslatorCache::Client translations;
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
+    const char* const sources[]
+        = {"%n file(s)", "%Ln byte(s)", "Hello", "x %n %Ln %L %%n %n%", "%L", "%", "%Lx%n", "%%Ln", "%1 %n", "%n%n%Ln"};
+    const int counts[] = {-1, 0, 1, 2, 5, 1234567, std::numeric_limits<int>::max()};
+    for (const char* locale : {"de_DE", "fr_FR"}) {
+        QTranslator* translator = ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QLatin1String(locale));
+        ASSERT_NE(translator, nullptr) << locale;
+        application.installTranslator(translator);
+        for (const char* source : sources) {
+            const QString text = list({QStringLiteral("ctx"), QString::fromUtf8(source), QString()});
+            for (int n : counts) {
+                EXPECT_EQ(ZEPTranslatorCache::localizeString(text, translator, nullptr, n),
+                          QCoreApplication::translate("ctx", source, "", n))
+                    << locale << " \"" << source << "\" n=" << n;
+            }
+        }
+        application.removeTranslator(translator);
+    }
+    QLocale::setDefault(previous);
+}
+
+struct CountCase
+{
+    const char* name;
+    QString text;
+    const char* locale; // null: no translator
+    int n;
+    QString expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const CountCase& c)
+{
+    return os << c.name;
+}
+
+class LocalizeStringCount : public TranslatorCacheTest, public ::testing::WithParamInterface<CountCase>
+{
+};
+
+TEST_P(LocalizeStringCount, PicksThePluralFormAndFillsOnlyLocalizableLists)
+{
+    const CountCase& c = GetParam();
+    ZEPTranslatorCache::retain();
+    QTranslator* translator = nullptr;
+    if (c.locale) {
+        translator = ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QLatin1String(c.locale));
+        ASSERT_NE(translator, nullptr);
+    }
+    bool found = false;
+    EXPECT_EQ(ZEPTranslatorCache::localizeString(c.text, translator, &found, c.n), c.expected);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(log.messages().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plurals, LocalizeStringCount,
+    ::testing::Values(
+        CountCase{"GermanOne", QStringLiteral("#3:ctx,!25n!20file!28s!29,"), "de_DE", 1, QStringLiteral("1 Datei")},
+        CountCase{"GermanZeroIsPlural", QStringLiteral("#3:ctx,!25n!20file!28s!29,"), "de_DE", 0,
+                  QStringLiteral("0 Dateien")},
+        CountCase{"GermanMany", QStringLiteral("#3:ctx,!25n!20file!28s!29,"), "de_DE", 2, QStringLiteral("2 Dateien")},
+        CountCase{"FrenchZeroIsSingular", QStringLiteral("#3:ctx,!25n!20file!28s!29,"), "fr_FR", 0,
+                  QStringLiteral("0 fichier")},
+        CountCase{"FrenchMany", QStringLiteral("#3:ctx,!25n!20file!28s!29,"), "fr_FR", 2, QStringLiteral("2 fichiers")},
+        CountCase{"NoTranslatorFillsTheSource", QStringLiteral("#3:ctx,!25n!20file!28s!29,"), nullptr, 2,
+                  QStringLiteral("2 file(s)")},
+        CountCase{"NegativeCountFillsNothing", QStringLiteral("#3:ctx,!25n!20file!28s!29,"), nullptr, -1,
+                  QStringLiteral("%n file(s)")},
+        // Values that are no localizable list are decoded (or given back) as without a count.
+        CountCase{"PlainValueKeepsItsPercentN", QStringLiteral("!25n"), "de_DE", 2, QStringLiteral("%n")},
+        CountCase{"OneItemListKeepsItsPercentN", QStringLiteral("#1:!2125n"), "de_DE", 2, QStringLiteral("%n")},
+        CountCase{"TwoItemsGivenBack", QStringLiteral("#2:ctx,!25n"), "de_DE", 2, QStringLiteral("#2:ctx,!25n")}),
+    [](const ::testing::TestParamInfo<CountCase>& p) { return std::string(p.param.name); });
+
+TEST_F(TranslatorCacheTest, InterpolationWithACountPicksThePluralForms)
+{
+    ZEPTranslatorCache::Client translations;
+    QTranslator* german = ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QStringLiteral("de_DE"));
+    ASSERT_NE(german, nullptr);
+
+    auto* status = new ZEPDictionary;
+    status->set(QStringLiteral("files"), list({QStringLiteral("ctx"), QStringLiteral("%n file(s)"), QString()}));
+    status->set(QStringLiteral("folder"), marshalString(QStringLiteral("Bilder")));
+    {
+        ZEPDictionaryList dictionaries;
+        dictionaries.append(status);
+        const QString text = QStringLiteral("%{files} in %{folder}");
+        EXPECT_EQ(dictionaries.interpolateString(text, german, 1), QStringLiteral("1 Datei in Bilder"));
+        EXPECT_EQ(dictionaries.interpolateString(text, german, 7), QStringLiteral("7 Dateien in Bilder"));
+        log.clear();
+        EXPECT_EQ(dictionaries.interpolateString(text, german), QStringLiteral("%n Datei in Bilder"));
+        EXPECT_EQ(log.messages(),
+                  QStringList({QStringLiteral("found rep: %n Datei for files"),
+                               QStringLiteral("found rep: Bilder for folder")}));
+    }
+    status->release();
 }

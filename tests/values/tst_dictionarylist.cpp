@@ -56,17 +56,21 @@ private:
     QMap<QString, QString> m_entries;
 };
 
-// Translates ("ctx", "Hello", "") only, and only through the virtual translate().
+// Translates ("ctx", "Hello", "") only, and only through the virtual translate();
+// records the count of every request.
 class FakeTranslator : public QTranslator
 {
 public:
     QString translate(const char* context, const char* source, const char* disambiguation, int n) const override
     {
+        counts.push_back(n);
         if (n == -1 && std::strcmp(context, "ctx") == 0 && std::strcmp(source, "Hello") == 0 && disambiguation
             && *disambiguation == 0)
             return QStringLiteral("Hallo");
         return QString();
     }
+
+    mutable std::vector<int> counts;
 };
 
 // Owns one reference to each of a set of fake dictionaries.
@@ -336,6 +340,29 @@ TEST(InterpolationProperty, MatchesThePlainRebuildingLoop)
         ASSERT_EQ(list.interpolateString(text, nullptr), expected);
         ASSERT_EQ(capture.messages(), expectedLog);
     }
+}
+
+// --- Counts --------------------------------------------------------------------
+
+// The count reaches the translator for every value, and "%n" is filled only in the
+// text of a localizable three-item list, not in plain values nor in the caller's text.
+TEST(InterpolationCount, IsHandedToEveryLocalizationAndFillsLocalizableValues)
+{
+    Dictionaries owned(
+        std::vector<Entries>{{{"files", "#3:ctx,!25n!20files,"}, {"plain", "!25n"}, {"hello", "#3:ctx,Hello,"}}});
+    const ZEPDictionaryList list(owned.list());
+    FakeTranslator translator;
+
+    MessageCapture capture;
+    EXPECT_EQ(list.interpolateString("%n: %{files} %{plain}", &translator, 3), "%n: 3 files %n");
+    EXPECT_EQ(capture.messages(), QStringList({rep("3 files", "files"), rep("%n", "plain")}));
+    EXPECT_EQ(translator.counts, std::vector<int>{3});
+
+    translator.counts.clear();
+    EXPECT_EQ(list.interpolateString("%{hello} %{files}", &translator), "Hallo %n files");
+    EXPECT_EQ(list.interpolateString("%{hello} %{files}", &translator, -1), "Hallo %n files");
+    EXPECT_EQ(list.interpolateString("%{files}", nullptr, 0), "0 files");
+    EXPECT_EQ(translator.counts, std::vector<int>({-1, -1, -1, -1}));
 }
 
 // --- Search --------------------------------------------------------------------
