@@ -5,7 +5,10 @@
 
 #include "foundation/ZEPText_p.h"
 
-#include <deque>
+#include <QtCore/QSet>
+#include <QtCore/QStringView>
+
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -35,27 +38,6 @@ bool isNameCharacter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
 }
 
-// One name whose replacement encloses a piece of text, linked to the names whose
-// replacements enclose that replacement in turn. The name is seen in the segment
-// that held its whole placeholder: that segment lies below the replacement and so
-// outlives every segment whose chain leads here. A placeholder read across segments
-// keeps its name in `spanned`.
-struct Enclosing
-{
-    QStringView name;
-    const Enclosing* outer;
-    QString spanned;
-};
-
-bool isEnclosedBy(const Enclosing* enclosing, QStringView name)
-{
-    for (; enclosing; enclosing = enclosing->outer) {
-        if (enclosing->name == name)
-            return true;
-    }
-    return false;
-}
-
 // Fills placeholders in one forward pass. What is still to be scanned is a stack of
 // segments: a replacement lies on top of the unread rest of the text it was put
 // into, so "search again from the start of the replacement" is reading the stack
@@ -63,9 +45,14 @@ bool isEnclosedBy(const Enclosing* enclosing, QStringView name)
 // Scanned text goes to the output once, so the work is linear in what is read.
 //
 // Without a guard, a replacement that leads back to its own name, directly or
-// through others, would be filled forever. A placeholder that starts inside a
-// replacement and names that replacement's name, or the name of any replacement
-// enclosing it, is therefore copied through unchanged.
+// through others, would be filled forever. Every piece of text carries the chain of
+// names whose replacements produced it; a placeholder whose name is in the chain of
+// the text it starts in is copied through unchanged. The chain of the top segment is
+// kept as one stack of names, and each segment records how much of it is its own:
+// a segment's chain always extends the chain of every segment below it.
+//
+// Memory is the output and the open segments with their chain; nothing is kept per
+// replacement once its segment is read.
 class Interpolator
 {
 public:
@@ -79,18 +66,15 @@ public:
     QString run(const QString& text)
     {
         m_output.reserve(text.size());
-        m_stack.push_back(Segment{text, 0, nullptr});
+        m_stack.push_back(Segment{text, 0, 0});
         while (!m_stack.empty()) {
             Segment& top = m_stack.back();
             const qsizetype size = top.text.size();
-            if (top.pos >= size) {
-                m_stack.pop_back();
-                continue;
-            }
-            const qsizetype percent = top.text.indexOf(QLatin1Char('%'), top.pos);
+            const qsizetype percent = top.pos < size ? top.text.indexOf(QLatin1Char('%'), top.pos) : -1;
             if (percent < 0) {
                 m_output.append(top.text.constData() + top.pos, size - top.pos);
                 m_stack.pop_back();
+                trimChain();
                 continue;
             }
             m_output.append(top.text.constData() + top.pos, percent - top.pos);
@@ -104,8 +88,17 @@ private:
     struct Segment
     {
         QString text;
-        qsizetype pos;              // first unread character
-        const Enclosing* enclosing; // names whose replacements hold this text; null for the caller's text
+        qsizetype pos;   // first unread character
+        qsizetype chain; // how many names of m_chain enclose this text
+    };
+
+    // A name in the chain. `text` shares the string the name was read from (or holds
+    // the name itself when it was read across segments), so `name` stays valid after
+    // the segment that held it is gone.
+    struct ChainName
+    {
+        QString text;
+        QStringView name;
     };
 
     // A reading position: an index into m_stack (-1: past the end of all input) and
@@ -115,6 +108,11 @@ private:
         qsizetype segment;
         qsizetype offset;
     };
+
+    // Chains up to this length are searched name by name; names further down a longer
+    // chain are also kept in a set, so a chain through many names costs no more per
+    // placeholder than a short one.
+    static constexpr qsizetype kShortChain = 8;
 
     // Moves a cursor that stands at the end of its segment to the first unread
     // character below it. False when the input is exhausted.
@@ -131,6 +129,7 @@ private:
     QChar at(const Cursor& cursor) const { return m_stack[size_t(cursor.segment)].text.at(cursor.offset); }
 
     // Marks everything before `end` as read, appending it to the output when `copy`.
+    // The chain is left as it is; the caller trims or extends it.
     void consumeTo(const Cursor& end, bool copy)
     {
         while (qsizetype(m_stack.size()) - 1 > end.segment) {
@@ -147,18 +146,54 @@ private:
         top.pos = end.offset;
     }
 
+    // Copies through what the cursor passed over: no placeholder to fill there.
+    void skipTo(const Cursor& end)
+    {
+        consumeTo(end, true);
+        trimChain();
+    }
+
+    bool inChain(QStringView name) const
+    {
+        const qsizetype size = qsizetype(m_chain.size());
+        const qsizetype searched = std::min(size, kShortChain);
+        for (qsizetype i = 0; i < searched; ++i) {
+            if (m_chain[size_t(i)].name == name)
+                return true;
+        }
+        return size > kShortChain && m_longChain.contains(name);
+    }
+
+    void pushChain(ChainName entry)
+    {
+        m_chain.push_back(std::move(entry));
+        if (qsizetype(m_chain.size()) > kShortChain)
+            m_longChain.insert(m_chain.back().name);
+    }
+
+    // Drops the names that no open segment is enclosed by any more.
+    void trimChain()
+    {
+        const qsizetype keep = m_stack.empty() ? 0 : m_stack.back().chain;
+        while (qsizetype(m_chain.size()) > keep) {
+            if (qsizetype(m_chain.size()) > kShortChain)
+                m_longChain.remove(m_chain.back().name);
+            m_chain.pop_back();
+        }
+    }
+
     // The top segment's next character is "%": reads one placeholder, or the part
-    // that shows it is none.
+    // that shows it is none, and fills it.
     void handlePercentSign()
     {
         Cursor cursor{qsizetype(m_stack.size()) - 1, m_stack.back().pos + 1};
         if (!settle(cursor)) {
-            consumeTo(Cursor{-1, 0}, true);
+            skipTo(Cursor{-1, 0});
             return;
         }
         if (at(cursor) != QLatin1Char('{')) {
             // The character after "%" may start a placeholder itself ("%%{a}").
-            consumeTo(cursor, true);
+            skipTo(cursor);
             return;
         }
         ++cursor.offset;
@@ -171,7 +206,7 @@ private:
         name.resize(0);
         for (;;) {
             if (!settle(cursor)) {
-                consumeTo(Cursor{-1, 0}, true);
+                skipTo(Cursor{-1, 0});
                 return;
             }
             const Segment& segment = m_stack[size_t(cursor.segment)];
@@ -188,33 +223,38 @@ private:
         // Neither "{" nor a name character is "%", so no placeholder starts before
         // the character that ends this one.
         if (name.isEmpty() || at(cursor) != QLatin1Char('}')) {
-            consumeTo(cursor, true);
+            skipTo(cursor);
             return;
         }
         ++cursor.offset;
 
-        const Enclosing* enclosing = m_stack.back().enclosing;
-        ZEPDictionaryBase* holder = isEnclosedBy(enclosing, name) ? nullptr : firstHolder(name);
+        ZEPDictionaryBase* holder = inChain(name) ? nullptr : firstHolder(name);
         if (!holder) {
-            consumeTo(cursor, true);
+            skipTo(cursor);
             return;
         }
         const QString replacement = ZEPTranslatorCache::localizeString(holder->get(name), m_translator, nullptr, m_n);
         zeptext::fillTwoMarkers(m_line, QLatin1String("found rep: "), replacement, QLatin1String(" for "), name);
         ZEPBase::logDebug(m_line);
+
         consumeTo(cursor, false);
-        if (replacement.isEmpty())
+        if (replacement.isEmpty()) {
+            trimChain();
             return;
-        if (cursor.segment == top) {
-            // The whole placeholder lay in the top segment, which stays below the
-            // replacement: consumeTo() pops only the segments above the cursor's.
-            m_enclosings.push_back(
-                Enclosing{QStringView(m_stack[size_t(top)].text).mid(nameStart, name.size()), enclosing, QString()});
-        } else {
-            m_enclosings.push_back(Enclosing{QStringView(), enclosing, name});
-            m_enclosings.back().name = m_enclosings.back().spanned;
         }
-        m_stack.push_back(Segment{replacement, 0, &m_enclosings.back()});
+        // The replacement's chain: its own name after the chain of the text the
+        // placeholder started in, which the chain still is.
+        ChainName entry;
+        if (cursor.segment == top) {
+            // The whole placeholder lay in the top segment, which consumeTo() kept.
+            entry.text = m_stack[size_t(top)].text;
+            entry.name = QStringView(entry.text).mid(nameStart, name.size());
+        } else {
+            entry.text = name;
+            entry.name = QStringView(entry.text);
+        }
+        pushChain(std::move(entry));
+        m_stack.push_back(Segment{replacement, 0, qsizetype(m_chain.size())});
     }
 
     ZEPDictionaryBase* firstHolder(const QString& name) const
@@ -233,8 +273,8 @@ private:
     QString m_name;
     QString m_line;
     std::vector<Segment> m_stack;
-    // Stable addresses: segments point into it.
-    std::deque<Enclosing> m_enclosings;
+    std::vector<ChainName> m_chain;
+    QSet<QStringView> m_longChain;
 };
 
 } // namespace

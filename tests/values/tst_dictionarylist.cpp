@@ -234,7 +234,15 @@ INSTANTIATE_TEST_SUITE_P(
                           {{{"a", "%{b"}, {"b", "%{a"}}},
                           "%{a}}}}",
                           "%{a}}",
-                          {rep("%{b", "a"), rep("%{a", "b")}}),
+                          {rep("%{b", "a"), rep("%{a", "b")}},
+        // "%{" from s's replacement and "x}" from the text make a placeholder; the
+        // replacements of m and s (decoded, so strings of their own) are read and gone
+        // when x's replacement is searched, yet s still encloses it.
+        InterpolationCase{"ChainOutlivesTheReplacementsItWasReadFrom",
+                          {{{"m", "!25!7bs!7d"}, {"s", "!25!7b"}, {"x", "!25!7bs!7d"}}},
+                          "%{m}x}",
+                          "%{s}",
+                          {rep("%{s}", "m"), rep("%{", "s"), rep("%{s}", "x")}}),
     rowName);
 
 TEST(InterpolationLookup, AsksOnlyForPlaceholderNamesAndStopsAtTheFirstHolder)
