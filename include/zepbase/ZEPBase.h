@@ -70,6 +70,7 @@ public:
     static void logError(qint32 code, const QString& message);
 
 private:
+    friend class ZEPBasePrivate;
     ZEPBasePrivate* d;
 };
 

@@ -10,6 +10,26 @@
 class QTranslator;
 class ZEPDictionaryBase;
 
+// How far one interpolateString() call may expand its text: the text as it stands
+// (filled and still to be read) grows to at most max(resultLengthThreshold,
+// resultLengthFactor x the text's length) characters, in at most max(replacementThreshold,
+// replacementFactor x the "%{name}" placeholders in the text) replacements. Negative
+// numbers count as 0; a default-made value holds the defaults (docs/limits.md).
+struct ZEPInterpolationLimits
+{
+    qsizetype resultLengthThreshold = 8 * 1024 * 1024;
+    qsizetype resultLengthFactor = 100;
+    qsizetype replacementThreshold = 100000;
+    qsizetype replacementFactor = 100;
+
+    friend bool operator==(const ZEPInterpolationLimits& a, const ZEPInterpolationLimits& b)
+    {
+        return a.resultLengthThreshold == b.resultLengthThreshold && a.resultLengthFactor == b.resultLengthFactor
+            && a.replacementThreshold == b.replacementThreshold && a.replacementFactor == b.replacementFactor;
+    }
+    friend bool operator!=(const ZEPInterpolationLimits& a, const ZEPInterpolationLimits& b) { return !(a == b); }
+};
+
 // An ordered list of dictionaries consulted in turn: for a name, the first entry
 // whose contains() answers true wins. The list holds one reference per entry (the
 // same dictionary may stand in it more than once); null pointers are skipped.
@@ -18,12 +38,14 @@ class ZEPBASE_EXPORT ZEPDictionaryList : public ZEPBase
 {
 public:
     ZEPDictionaryList();
+    // Shares the other list's entries (one more reference each) and takes its limits.
     ZEPDictionaryList(const ZEPDictionaryList& other);
     explicit ZEPDictionaryList(const QList<ZEPDictionaryBase*>& list);
     // Releases every entry once, in list order.
     ~ZEPDictionaryList() override;
 
-    // Takes the other list's entries, retaining each before the old ones are released.
+    // Takes the other list's entries, retaining each before the old ones are released,
+    // and its limits. Assigning a plain list replaces the entries only.
     ZEPDictionaryList& operator=(const ZEPDictionaryList& other);
     ZEPDictionaryList& operator=(const QList<ZEPDictionaryBase*>& list);
 
@@ -39,12 +61,18 @@ public:
     // ZEPTranslatorCache::localizeString, logging "found rep: <replacement> for <name>"
     // for each. Placeholders inside a replacement are filled in turn, except one that
     // would lead back to a name being filled, which is left as it is. Unknown names
-    // stay unchanged. `translator` may be null.
+    // stay unchanged. `translator` may be null. Bounded by interpolationLimits(): a
+    // replacement that would pass a limit is not made, the placeholders still unfilled
+    // stay as they stand, one "Error " line says which limit stopped the call.
     QString interpolateString(const QString& text, QTranslator* translator) const;
     // The same with a count: each value is localized with `n` (plural forms, "%n" and
     // "%Ln" filled as QCoreApplication::translate fills them). `text` itself is not
     // searched for "%n". A negative `n` gives what the two-argument form gives.
     QString interpolateString(const QString& text, QTranslator* translator, int n) const;
+
+    // The limits of this list's interpolateString() calls; the defaults until set.
+    ZEPInterpolationLimits interpolationLimits() const;
+    void setInterpolationLimits(const ZEPInterpolationLimits& limits);
 
 private:
     QList<ZEPDictionaryBase*> dictionaries;

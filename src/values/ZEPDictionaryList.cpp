@@ -3,12 +3,14 @@
 #include <zepbase/ZEPDictionaryBase.h>
 #include <zepbase/ZEPTranslatorCache.h>
 
+#include "foundation/ZEPBase_p.h"
 #include "foundation/ZEPText_p.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QStringView>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,39 @@ bool isNameCharacter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
 }
 
+// The number of "%{name}" placeholders in `text`, found as a left-to-right search for
+// the pattern finds them.
+qsizetype countPlaceholders(const QString& text)
+{
+    const QChar* data = text.constData();
+    const qsizetype size = text.size();
+    qsizetype count = 0;
+    qsizetype at = 0;
+    while ((at = text.indexOf(QLatin1Char('%'), at)) >= 0) {
+        ++at;
+        if (at >= size || data[at] != QLatin1Char('{'))
+            continue;
+        qsizetype end = at + 1;
+        while (end < size && isNameCharacter(data[end].unicode()))
+            ++end;
+        if (end > at + 1 && end < size && data[end] == QLatin1Char('}')) {
+            ++count;
+            at = end + 1;
+        }
+    }
+    return count;
+}
+
+// max(threshold, factor x count), negative inputs taken as 0, saturating.
+qsizetype scaledLimit(qsizetype threshold, qsizetype factor, qsizetype count)
+{
+    threshold = std::max<qsizetype>(threshold, 0);
+    factor = std::max<qsizetype>(factor, 0);
+    const qsizetype most = std::numeric_limits<qsizetype>::max();
+    const qsizetype scaled = (count > 0 && factor > most / count) ? most : factor * count;
+    return std::max(threshold, scaled);
+}
+
 // Fills placeholders in one forward pass. What is still to be scanned is a stack of
 // segments: a replacement lies on top of the unread rest of the text it was put
 // into, so "search again from the start of the replacement" is reading the stack
@@ -56,15 +91,21 @@ bool isNameCharacter(char16_t c)
 class Interpolator
 {
 public:
-    Interpolator(const QList<ZEPDictionaryBase*>& dictionaries, QTranslator* translator, int n)
+    Interpolator(const QList<ZEPDictionaryBase*>& dictionaries, QTranslator* translator, int n,
+                 const ZEPInterpolationLimits& limits)
         : m_dictionaries(dictionaries)
         , m_translator(translator)
         , m_n(n)
+        , m_limits(limits)
     {
     }
 
     QString run(const QString& text)
     {
+        m_text = &text;
+        m_length = text.size();
+        m_lengthLimit = scaledLimit(m_limits.resultLengthThreshold, m_limits.resultLengthFactor, text.size());
+        m_replacementLimit = std::max<qsizetype>(m_limits.replacementThreshold, 0);
         m_output.reserve(text.size());
         m_stack.push_back(Segment{text, 0, 0});
         while (!m_stack.empty()) {
@@ -79,7 +120,10 @@ public:
             }
             m_output.append(top.text.constData() + top.pos, percent - top.pos);
             top.pos = percent;
-            handlePercentSign();
+            if (!handlePercentSign()) {
+                consumeTo(Cursor{-1, 0}, true);
+                break;
+            }
         }
         return m_output;
     }
@@ -182,19 +226,39 @@ private:
         }
     }
 
+    qsizetype replacementLimit()
+    {
+        if (!m_placeholdersCounted) {
+            // Counted only once the threshold is in reach: most calls never get there.
+            m_placeholdersCounted = true;
+            m_replacementLimit
+                = scaledLimit(m_limits.replacementThreshold, m_limits.replacementFactor, countPlaceholders(*m_text));
+        }
+        return m_replacementLimit;
+    }
+
+    void logLimit(QLatin1String what, qsizetype limit)
+    {
+        QString line = QLatin1String("interpolateString stopped at its ") + what + QLatin1String(" limit (");
+        zeptext::appendDecimal(line, limit);
+        line += QLatin1String("); the placeholders not yet filled are left as they stand");
+        ZEPBase::logError(line);
+    }
+
     // The top segment's next character is "%": reads one placeholder, or the part
-    // that shows it is none, and fills it.
-    void handlePercentSign()
+    // that shows it is none, and fills it. False when a limit stops the call; the
+    // placeholder is then left unread.
+    bool handlePercentSign()
     {
         Cursor cursor{qsizetype(m_stack.size()) - 1, m_stack.back().pos + 1};
         if (!settle(cursor)) {
             skipTo(Cursor{-1, 0});
-            return;
+            return true;
         }
         if (at(cursor) != QLatin1Char('{')) {
             // The character after "%" may start a placeholder itself ("%%{a}").
             skipTo(cursor);
-            return;
+            return true;
         }
         ++cursor.offset;
 
@@ -207,7 +271,7 @@ private:
         for (;;) {
             if (!settle(cursor)) {
                 skipTo(Cursor{-1, 0});
-                return;
+                return true;
             }
             const Segment& segment = m_stack[size_t(cursor.segment)];
             const QChar* data = segment.text.constData();
@@ -224,23 +288,35 @@ private:
         // the character that ends this one.
         if (name.isEmpty() || at(cursor) != QLatin1Char('}')) {
             skipTo(cursor);
-            return;
+            return true;
         }
         ++cursor.offset;
 
         ZEPDictionaryBase* holder = inChain(name) ? nullptr : firstHolder(name);
         if (!holder) {
             skipTo(cursor);
-            return;
+            return true;
+        }
+        if (m_replacements >= m_replacementLimit && m_replacements >= replacementLimit()) {
+            logLimit(QLatin1String("replacement"), m_replacementLimit);
+            return false;
         }
         const QString replacement = ZEPTranslatorCache::localizeString(holder->get(name), m_translator, nullptr, m_n);
+        const qsizetype placeholderLength = name.size() + 3;
+        const qsizetype length = m_length - placeholderLength + replacement.size();
+        if (replacement.size() > placeholderLength && length > m_lengthLimit) {
+            logLimit(QLatin1String("result length"), m_lengthLimit);
+            return false;
+        }
+        ++m_replacements;
+        m_length = length;
         zeptext::fillTwoMarkers(m_line, QLatin1String("found rep: "), replacement, QLatin1String(" for "), name);
         ZEPBase::logDebug(m_line);
 
         consumeTo(cursor, false);
         if (replacement.isEmpty()) {
             trimChain();
-            return;
+            return true;
         }
         // The replacement's chain: its own name after the chain of the text the
         // placeholder started in, which the chain still is.
@@ -255,6 +331,7 @@ private:
         }
         pushChain(std::move(entry));
         m_stack.push_back(Segment{replacement, 0, qsizetype(m_chain.size())});
+        return true;
     }
 
     ZEPDictionaryBase* firstHolder(const QString& name) const
@@ -269,12 +346,28 @@ private:
     const QList<ZEPDictionaryBase*>& m_dictionaries;
     QTranslator* m_translator;
     const int m_n;
+    const ZEPInterpolationLimits m_limits;
+    const QString* m_text = nullptr;
+    // The length of the text as it stands: output plus everything still unread.
+    qsizetype m_length = 0;
+    qsizetype m_lengthLimit = 0;
+    qsizetype m_replacements = 0;
+    qsizetype m_replacementLimit = 0;
+    bool m_placeholdersCounted = false;
     QString m_output;
     QString m_name;
     QString m_line;
     std::vector<Segment> m_stack;
     std::vector<ChainName> m_chain;
     QSet<QStringView> m_longChain;
+};
+
+// The list's interpolation limits, kept in its base's private record when they are
+// not the defaults.
+class ListExtension : public ZEPBaseExtension
+{
+public:
+    ZEPInterpolationLimits limits;
 };
 
 } // namespace
@@ -285,6 +378,7 @@ ZEPDictionaryList::ZEPDictionaryList(const ZEPDictionaryList& other)
     : ZEPBase()
     , dictionaries(retainedEntries(other.dictionaries))
 {
+    setInterpolationLimits(other.interpolationLimits());
 }
 
 ZEPDictionaryList::ZEPDictionaryList(const QList<ZEPDictionaryBase*>& list)
@@ -299,6 +393,7 @@ ZEPDictionaryList::~ZEPDictionaryList()
 
 ZEPDictionaryList& ZEPDictionaryList::operator=(const ZEPDictionaryList& other)
 {
+    setInterpolationLimits(other.interpolationLimits());
     return *this = other.dictionaries;
 }
 
@@ -343,5 +438,24 @@ QString ZEPDictionaryList::interpolateString(const QString& text, QTranslator* t
 {
     if (dictionaries.isEmpty() || !text.contains(QLatin1Char('%')))
         return text;
-    return Interpolator(dictionaries, translator, n).run(text);
+    return Interpolator(dictionaries, translator, n, interpolationLimits()).run(text);
+}
+
+ZEPInterpolationLimits ZEPDictionaryList::interpolationLimits() const
+{
+    // Only this class puts an extension into a list's record.
+    const ZEPBaseExtension* extension = ZEPBasePrivate::get(*this)->extension.get();
+    return extension ? static_cast<const ListExtension*>(extension)->limits : ZEPInterpolationLimits();
+}
+
+void ZEPDictionaryList::setInterpolationLimits(const ZEPInterpolationLimits& limits)
+{
+    std::unique_ptr<ZEPBaseExtension>& extension = ZEPBasePrivate::get(*this)->extension;
+    if (limits == ZEPInterpolationLimits()) {
+        extension.reset();
+        return;
+    }
+    if (!extension)
+        extension = std::make_unique<ListExtension>();
+    static_cast<ListExtension*>(extension.get())->limits = limits;
 }

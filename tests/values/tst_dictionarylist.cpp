@@ -14,7 +14,10 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTranslator>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <random>
 #include <utility>
@@ -257,13 +260,50 @@ TEST(InterpolationLookup, AsksOnlyForPlaceholderNamesAndStopsAtTheFirstHolder)
 
 namespace {
 
+const QRegularExpression& placeholderPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\%\\{([-_a-zA-Z0-9]+)\\}"));
+    return pattern;
+}
+
+QString limitLine(const char* what, qsizetype limit)
+{
+    return QStringLiteral("Error  interpolateString stopped at its %1 limit (%2); the placeholders not yet filled are "
+                          "left as they stand")
+        .arg(QLatin1String(what))
+        .arg(limit);
+}
+
+// The limits that `limits` sets for one call on `text`, worked out from their definition.
+struct CallLimits
+{
+    qsizetype length;
+    qsizetype replacements;
+
+    CallLimits(const ZEPInterpolationLimits& limits, const QString& text)
+    {
+        qsizetype placeholders = 0;
+        for (QRegularExpressionMatchIterator it = placeholderPattern().globalMatch(text); it.hasNext(); it.next())
+            ++placeholders;
+        const auto atLeastZero = [](qsizetype v) { return std::max<qsizetype>(v, 0); };
+        length = std::max(atLeastZero(limits.resultLengthThreshold),
+                          atLeastZero(limits.resultLengthFactor) * qsizetype(text.size()));
+        replacements
+            = std::max(atLeastZero(limits.replacementThreshold), atLeastZero(limits.replacementFactor) * placeholders);
+    }
+};
+
 // The interpolation written the plain way: rebuild the whole text after every
 // replacement and search again from the start of the replacement. Each character
 // carries the chain of names whose replacements produced it, which gives the rule
-// for placeholders that lead back to an enclosing name.
-QString referenceInterpolation(const QList<ZEPDictionaryBase*>& list, const QString& text)
+// for placeholders that lead back to an enclosing name. The whole text is the result
+// as it stands, so the limits are checked on its length.
+QString referenceInterpolation(const QList<ZEPDictionaryBase*>& list, const QString& text,
+                               const ZEPInterpolationLimits& limits = ZEPInterpolationLimits())
 {
-    static const QRegularExpression pattern(QStringLiteral("\\%\\{([-_a-zA-Z0-9]+)\\}"));
+    const QRegularExpression& pattern = placeholderPattern();
+    const CallLimits bound(limits, text);
+    qsizetype replacements = 0;
     QString result = text;
     std::vector<QStringList> chains(size_t(result.size()));
     int pos = 0;
@@ -288,7 +328,16 @@ QString referenceInterpolation(const QList<ZEPDictionaryBase*>& list, const QStr
             pos = start + length;
             continue;
         }
+        if (replacements == bound.replacements) {
+            ZEPBase::logDebug(limitLine("replacement", bound.replacements));
+            return result;
+        }
         const QString replacement = ZEPTranslatorCache::localizeString(holder->get(name), nullptr, nullptr);
+        if (replacement.size() > length && result.size() - length + replacement.size() > bound.length) {
+            ZEPBase::logDebug(limitLine("result length", bound.length));
+            return result;
+        }
+        ++replacements;
         ZEPBase::logDebug(rep(replacement, name));
         result = result.left(start) + replacement + result.mid(start + length);
         QStringList inner = enclosing;
@@ -301,45 +350,73 @@ QString referenceInterpolation(const QList<ZEPDictionaryBase*>& list, const QStr
 
 } // namespace
 
+namespace {
+
 // Random texts and values made of placeholder fragments, so that placeholders
-// nest, break, span replacement boundaries and lead back to themselves: the result
-// and the debug lines equal those of the plain rebuilding loop.
-TEST(InterpolationProperty, MatchesThePlainRebuildingLoop)
+// nest, break, span replacement boundaries and lead back to themselves.
+class RandomCases
 {
-    const QString alphabet = QStringLiteral("%%%{{}}}ab-x ");
-    const QStringList names{"a", "b", "ab", "-", "x"};
-    std::mt19937 random(20240611u);
-    auto pick = [&random](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
-    auto fragment = [&](int maxLength) {
+public:
+    explicit RandomCases(std::uint32_t seed)
+        : m_random(seed)
+    {
+    }
+
+    int pick(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(m_random)); }
+
+    QString fragment(int maxLength)
+    {
         QString s;
         const int length = pick(maxLength + 1);
         for (int i = 0; i < length; ++i) {
             if (pick(4) == 0)
-                s += QStringLiteral("%{") + names[pick(names.size())] + QStringLiteral("}");
+                s += QStringLiteral("%{") + m_names[pick(m_names.size())] + QStringLiteral("}");
             else
-                s += alphabet[pick(alphabet.size())];
+                s += m_alphabet[pick(m_alphabet.size())];
         }
         return s;
-    };
+    }
 
-    for (int round = 0; round < 3000; ++round) {
+    std::vector<Entries> dictionaries()
+    {
         std::vector<Entries> entries(size_t(1 + pick(2)));
         for (Entries& dictionary : entries) {
-            for (const QString& name : names) {
+            for (const QString& name : std::as_const(m_names)) {
                 if (pick(3) != 0)
                     dictionary.emplace_back(name, fragment(5));
             }
         }
-        const QString text = fragment(12);
+        return entries;
+    }
+
+private:
+    std::mt19937 m_random;
+    const QString m_alphabet = QStringLiteral("%%%{{}}}ab-x ");
+    const QStringList m_names{"a", "b", "ab", "-", "x"};
+};
+
+std::string describe(const std::vector<Entries>& entries, const QString& text)
+{
+    QString description = QStringLiteral("text \"") + text + QStringLiteral("\"");
+    for (size_t i = 0; i < entries.size(); ++i) {
+        for (const auto& entry : entries[i])
+            description += QStringLiteral(" [%1]%2=\"%3\"").arg(i).arg(entry.first, entry.second);
+    }
+    return description.toStdString();
+}
+
+} // namespace
+
+// The result and the debug lines equal those of the plain rebuilding loop.
+TEST(InterpolationProperty, MatchesThePlainRebuildingLoop)
+{
+    RandomCases random(20240611u);
+    for (int round = 0; round < 3000; ++round) {
+        const std::vector<Entries> entries = random.dictionaries();
+        const QString text = random.fragment(12);
         Dictionaries owned(entries);
         const ZEPDictionaryList list(owned.list());
-
-        QString description = QStringLiteral("text \"") + text + QStringLiteral("\"");
-        for (size_t i = 0; i < entries.size(); ++i) {
-            for (const auto& entry : entries[i])
-                description += QStringLiteral(" [%1]%2=\"%3\"").arg(i).arg(entry.first, entry.second);
-        }
-        SCOPED_TRACE(description.toStdString());
+        SCOPED_TRACE(describe(entries, text));
 
         MessageCapture capture;
         const QString expected = referenceInterpolation(owned.list(), text);
@@ -348,6 +425,207 @@ TEST(InterpolationProperty, MatchesThePlainRebuildingLoop)
         ASSERT_EQ(list.interpolateString(text, nullptr), expected);
         ASSERT_EQ(capture.messages(), expectedLog);
     }
+}
+
+// With small limits the call stops where the rebuilding loop, checking the same
+// limits on the whole text, stops, and logs the same lines.
+TEST(InterpolationProperty, StopsWhereThePlainRebuildingLoopStops)
+{
+    RandomCases random(20250301u);
+    int stopped = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const std::vector<Entries> entries = random.dictionaries();
+        const QString text = random.fragment(12);
+        ZEPInterpolationLimits limits;
+        limits.resultLengthThreshold = random.pick(40);
+        limits.resultLengthFactor = random.pick(4);
+        limits.replacementThreshold = random.pick(12);
+        limits.replacementFactor = random.pick(3);
+        Dictionaries owned(entries);
+        ZEPDictionaryList list(owned.list());
+        list.setInterpolationLimits(limits);
+        SCOPED_TRACE(describe(entries, text));
+
+        MessageCapture capture;
+        const QString expected = referenceInterpolation(owned.list(), text, limits);
+        const QStringList expectedLog = capture.messages();
+        capture.clear();
+        ASSERT_EQ(list.interpolateString(text, nullptr), expected);
+        ASSERT_EQ(capture.messages(), expectedLog);
+        stopped += !expectedLog.isEmpty() && expectedLog.last().startsWith(QLatin1String("Error  interpolateString"));
+    }
+    EXPECT_GT(stopped, 300) << "the limits were reached too rarely to show anything";
+}
+
+// --- Limits --------------------------------------------------------------------
+
+namespace {
+
+ZEPInterpolationLimits limits(qsizetype lengthThreshold, qsizetype lengthFactor, qsizetype replacementThreshold,
+                              qsizetype replacementFactor)
+{
+    ZEPInterpolationLimits l;
+    l.resultLengthThreshold = lengthThreshold;
+    l.resultLengthFactor = lengthFactor;
+    l.replacementThreshold = replacementThreshold;
+    l.replacementFactor = replacementFactor;
+    return l;
+}
+
+} // namespace
+
+struct LimitCase
+{
+    const char* name;
+    ZEPInterpolationLimits limits;
+    Entries dictionary;
+    QString text;
+    QString expected;
+    QStringList log;
+};
+
+std::ostream& operator<<(std::ostream& os, const LimitCase& c)
+{
+    return os << c.name;
+}
+
+class InterpolationLimit : public ::testing::TestWithParam<LimitCase>
+{
+};
+
+TEST_P(InterpolationLimit, StopsAtTheFirstReplacementThatWouldPassALimit)
+{
+    const LimitCase& c = GetParam();
+    Dictionaries owned({c.dictionary});
+    ZEPDictionaryList list(owned.list());
+    list.setInterpolationLimits(c.limits);
+
+    MessageCapture capture;
+    EXPECT_EQ(list.interpolateString(c.text, nullptr), c.expected);
+    EXPECT_EQ(capture.messages(), c.log);
+}
+
+constexpr qsizetype kMost = std::numeric_limits<qsizetype>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, InterpolationLimit,
+    ::testing::Values(
+        LimitCase{"ExactlyTheReplacementLimitIsWithinIt",
+                  limits(1000, 0, 3, 0),
+                  {{"x", "1"}},
+                  "%{x}%{x}%{x}",
+                  "111",
+                  {rep("1", "x"), rep("1", "x"), rep("1", "x")}},
+        LimitCase{"ReplacementLimitLeavesTheRestAsItStands",
+                  limits(1000, 0, 2, 0),
+                  {{"x", "1"}, {"y", "2"}},
+                  "%{x}-%{y}-%{x} %{nope}",
+                  "1-2-%{x} %{nope}",
+                  {rep("1", "x"), rep("2", "y"), limitLine("replacement", 2)}},
+        LimitCase{"EmptyReplacementsAreCounted",
+                  limits(1000, 0, 3, 0),
+                  {{"x", ""}},
+                  "%{x}%{x}%{x}%{x}%{x}",
+                  "%{x}%{x}",
+                  {rep("", "x"), rep("", "x"), rep("", "x"), limitLine("replacement", 3)}},
+        // A name no entry holds and a name that leads back are not replacements.
+        LimitCase{"OnlyReplacementsMadeAreCounted",
+                  limits(1000, 0, 1, 0),
+                  {{"a", "<%{a}>"}},
+                  "%{nope}%{a}%{nope}",
+                  "%{nope}<%{a}>%{nope}",
+                  {rep("<%{a}>", "a")}},
+        // Three placeholders ("%{}" and "%{a b}" are none) allow three replacements.
+        LimitCase{"ReplacementFactorCountsTheTextsPlaceholders",
+                  limits(1000, 0, 0, 1),
+                  {{"a", "%{b}"}, {"b", "B"}},
+                  "%{}%{a b}%{a}%{a}%{a}",
+                  "%{}%{a b}B%{b}%{a}",
+                  {rep("%{b}", "a"), rep("B", "b"), rep("%{b}", "a"), limitLine("replacement", 3)}},
+        LimitCase{"ReplacementThresholdAboveTheScaledCount",
+                  limits(1000, 0, 4, 1),
+                  {{"a", "%{b}"}, {"b", "B"}},
+                  "%{a}%{a}%{a}",
+                  "BB%{a}",
+                  {rep("%{b}", "a"), rep("B", "b"), rep("%{b}", "a"), rep("B", "b"), limitLine("replacement", 4)}},
+        LimitCase{"ExactlyTheLengthLimitIsWithinIt",
+                  limits(10, 0, 1000, 0),
+                  {{"x", "12345"}},
+                  "%{x}%{x}",
+                  "1234512345",
+                  {rep("12345", "x"), rep("12345", "x")}},
+        LimitCase{"LengthLimitStopsTheReplacementThatWouldPassIt",
+                  limits(10, 0, 1000, 0),
+                  {{"x", "123456"}},
+                  "%{x}%{x}",
+                  "123456%{x}",
+                  {rep("123456", "x"), limitLine("result length", 10)}},
+        // Unread text counts: the nested placeholder would make "<0123456789>" plus ".".
+        LimitCase{"LengthCountsWhatIsStillToBeRead",
+                  limits(12, 0, 1000, 0),
+                  {{"a", "<%{b}>"}, {"b", "0123456789"}},
+                  "%{a}.",
+                  "<%{b}>.",
+                  {rep("<%{b}>", "a"), limitLine("result length", 12)}},
+        LimitCase{"LengthFactorScalesWithTheText",
+                  limits(0, 2, 1000, 0),
+                  {{"x", "0123456789"}},
+                  "ab%{x}",
+                  "ab0123456789",
+                  {rep("0123456789", "x")}},
+        LimitCase{"LengthFactorOnAShorterText",
+                  limits(0, 2, 1000, 0),
+                  {{"x", "0123456789"}},
+                  "%{x}",
+                  "%{x}",
+                  {limitLine("result length", 8)}},
+        // Already over a limit set below the text's own length, the text may still shrink.
+        LimitCase{"ShrinkingReplacementIsMadeOverTheLimit",
+                  limits(5, 0, 1000, 0),
+                  {{"x", ""}, {"y", "long enough"}},
+                  "%{x}%{y}",
+                  "%{y}",
+                  {rep("", "x"), limitLine("result length", 5)}},
+        LimitCase{
+            "ZeroLimitsFillNothing", limits(0, 0, 0, 0), {{"x", "1"}}, "%{x}", "%{x}", {limitLine("replacement", 0)}},
+        LimitCase{"NegativeLimitsCountAsZero",
+                  limits(-5, -1, -7, -3),
+                  {{"x", "1"}},
+                  "%{x}",
+                  "%{x}",
+                  {limitLine("replacement", 0)}},
+        LimitCase{"HugeFactorsSaturate", limits(0, kMost, 0, kMost), {{"x", "1"}}, "%{x}", "1", {rep("1", "x")}}),
+    [](const ::testing::TestParamInfo<LimitCase>& p) { return std::string(p.param.name); });
+
+TEST(InterpolationLimits, DefaultsAreSetPerListAndTravelWithCopies)
+{
+    const ZEPInterpolationLimits defaults;
+    EXPECT_EQ(defaults.resultLengthThreshold, 8 * 1024 * 1024);
+    EXPECT_EQ(defaults.resultLengthFactor, 100);
+    EXPECT_EQ(defaults.replacementThreshold, 100000);
+    EXPECT_EQ(defaults.replacementFactor, 100);
+
+    Dictionaries owned(std::vector<Entries>{{{"x", "1"}}});
+    const ZEPInterpolationLimits tight = limits(100, 0, 1, 0);
+    ZEPDictionaryList list(owned.list());
+    EXPECT_EQ(list.interpolationLimits(), defaults);
+    list.setInterpolationLimits(tight);
+    EXPECT_EQ(list.interpolationLimits(), tight);
+
+    ZEPDictionaryList other(owned.list());
+    EXPECT_EQ(other.interpolationLimits(), defaults) << "limits belong to one list";
+    const ZEPDictionaryList copy(list);
+    EXPECT_EQ(copy.interpolationLimits(), tight);
+    other = list;
+    EXPECT_EQ(other.interpolationLimits(), tight);
+    other = QList<ZEPDictionaryBase*>{owned[0]};
+    EXPECT_EQ(other.interpolationLimits(), tight) << "a plain list brings entries only";
+
+    MessageCapture capture;
+    EXPECT_EQ(copy.interpolateString("%{x}%{x}", nullptr), "1%{x}");
+    list.setInterpolationLimits(defaults);
+    EXPECT_EQ(list.interpolationLimits(), defaults);
+    EXPECT_EQ(list.interpolateString("%{x}%{x}", nullptr), "11");
 }
 
 // --- Counts --------------------------------------------------------------------
