@@ -1,12 +1,16 @@
 // Placeholder filling over fuzzed dictionary lists and texts, values that hold
-// placeholders (cycles included). It always ends (the run's time-out catches a hang),
-// and a placeholder whose name no dictionary holds is never consumed.
+// placeholders (cycles included), under the default limits or small fuzzed ones. It
+// always ends (the run's time-out catches a hang), a placeholder whose name no
+// dictionary holds is never consumed, and the expansion stays within the limits: the
+// result never grows past the length limit (a text already longer may only shrink),
+// no more replacements are made than allowed, and at most one line, the last, says a
+// limit was reached.
 //
 // In "clean" inputs the literal parts hold no "%", "{", "}", "!" or "#", so no
 // placeholder can be formed across the edge of a replacement and every value decodes
 // to itself; there the result must be the recursive filling in which a placeholder
 // that leads back to a name being filled is left as it is, with one debug line per
-// replacement.
+// replacement, stopped where a replacement would pass a limit.
 
 #include "FuzzSupport.h"
 
@@ -17,6 +21,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -25,6 +30,8 @@ const char* const kNames[] = {"a", "b", "c", "n-1", "x_y", "Z9", "u", "zz-top"};
 constexpr int kNameCount = int(sizeof(kNames) / sizeof(kNames[0]));
 const char* const kCleanPieces[] = {"", "x", "Hello ", "caf\xc3\xa9", " - ", "2.5", ":", "(", "_"};
 const char* const kRawPieces[] = {"%", "{", "}", "%{", "%%{a}", "!", "!2", "#3:", "#1:a", "%{}", "%{a b}", "%{a.b}"};
+
+const char kLimitLinePrefix[] = "Error  interpolateString stopped at its ";
 
 const QRegularExpression& placeholderPattern()
 {
@@ -108,16 +115,44 @@ bool isKnown(const QList<ZEPDictionary*>& dictionaries, const QString& name)
     return false;
 }
 
-// The filling of a clean text, the first dictionary that holds a name giving its value.
-QString fill(const QList<ZEPDictionary*>& dictionaries, const QString& text, QStringList& filling, int& replacements)
+// The limits one call on `text` has, worked out from their definition.
+struct Bound
 {
-    QString result;
-    int last = 0;
+    qsizetype length;
+    qsizetype replacements;
+
+    Bound(const ZEPInterpolationLimits& limits, const QString& text)
+    {
+        qsizetype placeholders = 0;
+        for (QRegularExpressionMatchIterator it = placeholderPattern().globalMatch(text); it.hasNext(); it.next())
+            ++placeholders;
+        length = std::max<qsizetype>(limits.resultLengthThreshold, limits.resultLengthFactor * text.size());
+        replacements = std::max<qsizetype>(limits.replacementThreshold, limits.replacementFactor * placeholders);
+    }
+};
+
+struct Filling
+{
+    Bound bound;
+    QStringList names;
+    qsizetype replacements = 0;
+    bool stopped = false;
+};
+
+// Appends the filling of a clean text to `out`, the first dictionary that holds a
+// name giving its value. `below` is what the enclosing texts still hold after their
+// placeholders: with `out` and the rest of `text` it is the text as it stands.
+void fill(const QList<ZEPDictionary*>& dictionaries, const QString& text, qsizetype below, QString& out,
+          Filling& filling)
+{
+    qsizetype last = 0;
     QRegularExpressionMatchIterator it = placeholderPattern().globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         const QString name = match.captured(1);
-        result += text.mid(last, match.capturedStart() - last);
+        const qsizetype start = match.capturedStart();
+        const qsizetype length = match.capturedLength();
+        out += text.mid(last, start - last);
         last = match.capturedEnd();
         const ZEPDictionary* holder = nullptr;
         for (const ZEPDictionary* d : dictionaries) {
@@ -126,16 +161,28 @@ QString fill(const QList<ZEPDictionary*>& dictionaries, const QString& text, QSt
                 break;
             }
         }
-        if (!holder || filling.contains(name)) {
-            result += match.captured(0);
+        if (!holder || filling.names.contains(name)) {
+            out += match.captured(0);
             continue;
         }
-        ++replacements;
-        filling.append(name);
-        result += fill(dictionaries, holder->get(name), filling, replacements);
-        filling.removeLast();
+        const QString value = holder->get(name);
+        const qsizetype grown = out.size() + (text.size() - start) + below - length + value.size();
+        if (filling.replacements >= filling.bound.replacements
+            || (value.size() > length && grown > filling.bound.length)) {
+            filling.stopped = true;
+            out += text.mid(start);
+            return;
+        }
+        ++filling.replacements;
+        filling.names.append(name);
+        fill(dictionaries, value, below + text.size() - last, out, filling);
+        filling.names.removeLast();
+        if (filling.stopped) {
+            out += text.mid(last);
+            return;
+        }
     }
-    return result + text.mid(last);
+    out += text.mid(last);
 }
 
 } // namespace
@@ -161,11 +208,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         list.append(d);
     }
     const QString text = input.compose(clean);
+    // Chosen last, so seeds made before there were limits still read as the same input.
+    ZEPInterpolationLimits limits;
+    if (provider.ConsumeBool()) {
+        limits.resultLengthThreshold = provider.ConsumeIntegralInRange<qsizetype>(0, 200);
+        limits.resultLengthFactor = provider.ConsumeIntegralInRange<qsizetype>(0, 3);
+        limits.replacementThreshold = provider.ConsumeIntegralInRange<qsizetype>(0, 20);
+        limits.replacementFactor = provider.ConsumeIntegralInRange<qsizetype>(0, 3);
+        list.setInterpolationLimits(limits);
+    }
+    const Bound bound(limits, text);
 
     fuzz::takeLoggedLines();
     const QString result = list.interpolateString(text, nullptr);
     const QStringList lines = fuzz::takeLoggedLines();
-    const QByteArray where = "text: " + fuzz::show(text) + "\nresult: " + fuzz::show(result);
+    const QByteArray where = "text: " + fuzz::show(text) + "\nresult: " + fuzz::show(result)
+        + "\nlimits: " + QByteArray::number(qlonglong(bound.length)) + " characters, "
+        + QByteArray::number(qlonglong(bound.replacements)) + " replacements";
+
+    int repLines = 0;
+    int limitLines = 0;
+    for (const QString& line : lines) {
+        repLines += line.startsWith(QLatin1String("found rep: ")) ? 1 : 0;
+        limitLines += line.startsWith(QLatin1String(kLimitLinePrefix)) ? 1 : 0;
+    }
+    FUZZ_CHECK(result.size() <= std::max(bound.length, qsizetype(text.size())), where);
+    FUZZ_CHECK(repLines <= bound.replacements, where + "\nlines: " + fuzz::show(lines));
+    FUZZ_CHECK(limitLines <= 1, where + "\nlines: " + fuzz::show(lines));
+    FUZZ_CHECK(limitLines == 0 || lines.last().startsWith(QLatin1String(kLimitLinePrefix)),
+               where + "\nlines: " + fuzz::show(lines));
 
     for (int i = 0; i < kNameCount; ++i) {
         const QString name = QLatin1String(kNames[i]);
@@ -176,14 +247,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     if (clean) {
-        QStringList filling;
-        int replacements = 0;
-        const QString expected = fill(dictionaries, text, filling, replacements);
+        Filling filling{bound, {}, 0, false};
+        QString expected;
+        fill(dictionaries, text, 0, expected, filling);
         FUZZ_CHECK(result == expected, where + "\nexpected: " + fuzz::show(expected));
-        int repLines = 0;
-        for (const QString& line : lines)
-            repLines += line.startsWith(QLatin1String("found rep: ")) ? 1 : 0;
-        FUZZ_CHECK(repLines == replacements, where + "\nlines: " + fuzz::show(lines));
+        FUZZ_CHECK(repLines == filling.replacements, where + "\nlines: " + fuzz::show(lines));
+        FUZZ_CHECK(limitLines == (filling.stopped ? 1 : 0), where + "\nlines: " + fuzz::show(lines));
     }
 
     for (ZEPDictionary* d : std::as_const(dictionaries))

@@ -1,0 +1,295 @@
+// Dictionaries of a few hundred characters whose placeholders expand to more text than
+// any memory holds, or to more replacements than any run can make: each call ends at
+// its list's limits, leaves the rest of the placeholders as they stand and says so in
+// one line, with a result, a log and a peak memory bounded by the limits.
+
+#include <zepbase/ZEPDictionary.h>
+#include <zepbase/ZEPDictionaryList.h>
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QtGlobal>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Entries = std::vector<std::pair<QString, QString>>;
+
+QString placeholder(const QString& name)
+{
+    return QStringLiteral("%{") + name + QLatin1Char('}');
+}
+
+QString level(int i)
+{
+    return QStringLiteral("l%1").arg(i);
+}
+
+// l0 = "%{l1}%{l1}", l1 = "%{l2}%{l2}", ... down to `last`: 2^levels copies of it.
+// At 30 levels with "x" last, 426 characters of entries.
+Entries doubling(int levels, const QString& last)
+{
+    Entries entries;
+    for (int i = 0; i < levels; ++i)
+        entries.emplace_back(level(i), placeholder(level(i + 1)) + placeholder(level(i + 1)));
+    entries.emplace_back(level(levels), last);
+    return entries;
+}
+
+// The same with a placeholder for l0 in every value. It leads back to l0, which
+// encloses everything, so it stays in the result: one copy per value filled.
+Entries doublingWithCycle(int levels)
+{
+    Entries entries;
+    for (int i = 0; i < levels; ++i) {
+        entries.emplace_back(level(i),
+                             placeholder(level(i + 1)) + placeholder(QStringLiteral("l0")) + placeholder(level(i + 1)));
+    }
+    entries.emplace_back(level(levels), QStringLiteral("x"));
+    return entries;
+}
+
+// n0 .. n<count-1>, each value a placeholder for every other name. No name may come
+// back inside its own replacement, but the paths through distinct names number about
+// (count-1)! times e; 12 names make 12 entries of 775 characters in all.
+Entries permutations(int count)
+{
+    Entries entries;
+    for (int i = 0; i < count; ++i) {
+        QString value;
+        for (int j = 0; j < count; ++j) {
+            if (j != i)
+                value += placeholder(QStringLiteral("n%1").arg(j));
+        }
+        entries.emplace_back(QStringLiteral("n%1").arg(i), value);
+    }
+    return entries;
+}
+
+QString limitLine(const char* what, qsizetype limit)
+{
+    return QStringLiteral("Error  interpolateString stopped at its %1 limit (%2); the placeholders not yet filled are "
+                          "left as they stand")
+        .arg(QLatin1String(what))
+        .arg(limit);
+}
+
+// Counts the library's "found rep" lines and keeps the others, without keeping the
+// replacements' texts: some runs log megabytes of them.
+class LineCounter
+{
+public:
+    LineCounter()
+        : m_previous(qInstallMessageHandler(&LineCounter::handle))
+    {
+        s_replacements = 0;
+        s_others.clear();
+    }
+    ~LineCounter() { qInstallMessageHandler(m_previous); }
+    LineCounter(const LineCounter&) = delete;
+    LineCounter& operator=(const LineCounter&) = delete;
+
+    qsizetype replacements() const { return s_replacements; }
+    const QStringList& others() const { return s_others; }
+    bool lastWasOther() const { return s_lastWasOther; }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        const QString text = message.mid(message.indexOf(QLatin1Char(':')) + 1);
+        s_lastWasOther = !text.startsWith(QLatin1String("found rep: "));
+        if (s_lastWasOther)
+            s_others.append(text);
+        else
+            ++s_replacements;
+    }
+
+    static qsizetype s_replacements;
+    static QStringList s_others;
+    static bool s_lastWasOther;
+    QtMessageHandler m_previous;
+};
+
+qsizetype LineCounter::s_replacements = 0;
+QStringList LineCounter::s_others;
+bool LineCounter::s_lastWasOther = false;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZEPBASE_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZEPBASE_TEST_SANITIZED 1
+#endif
+#endif
+
+// The growth of the process's peak resident memory from construction on, in KiB; -1
+// where it cannot be read (not Linux) or means little (sanitizers keep freed memory).
+class PeakMemory
+{
+public:
+    PeakMemory()
+    {
+#if defined(Q_OS_LINUX) && !defined(ZEPBASE_TEST_SANITIZED)
+        // "5" starts the peak afresh from what is resident now.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        m_start = field("VmRSS:");
+#endif
+    }
+
+    long growthKiB() const
+    {
+        const long peak = m_start < 0 ? -1 : field("VmHWM:");
+        return peak < 0 ? -1 : peak - m_start;
+    }
+
+private:
+    static long field(const char* key)
+    {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind(key, 0) == 0)
+                return std::atol(line.c_str() + std::strlen(key));
+        }
+        return -1;
+    }
+
+    long m_start = -1;
+};
+
+ZEPInterpolationLimits limits(qsizetype lengthThreshold, qsizetype replacementThreshold)
+{
+    ZEPInterpolationLimits l;
+    l.resultLengthThreshold = lengthThreshold;
+    l.replacementThreshold = replacementThreshold;
+    return l;
+}
+
+constexpr qsizetype kDefaultLength = 8 * 1024 * 1024;
+constexpr qsizetype kDefaultReplacements = 100000;
+constexpr long kDefaultPeakKiB = 4 * 2 * kDefaultLength / 1024;
+// The small limits below allow results of at most 10,000 characters; the bound is
+// dominated by the allocator's own granularity.
+constexpr long kSmallPeakKiB = 8 * 1024;
+
+struct AttackCase
+{
+    const char* name;
+    Entries entries;
+    ZEPInterpolationLimits limits;
+    // The limit that stops the call, as the line names it, and its value.
+    const char* stoppedBy;
+    qsizetype limit;
+    // The pieces the result is made of: filled leaves, placeholders left as they stand.
+    const char* shape;
+    // The longest text one replacement adds: a call stopped by the length limit ends
+    // within this of it.
+    qsizetype longestGrowth;
+    // Bound on the peak memory of the call: four times the longest result its limits
+    // allow, in UTF-16 (output, a copy while it grows, what is still to be read).
+    long maxPeakKiB;
+};
+
+std::ostream& operator<<(std::ostream& os, const AttackCase& c)
+{
+    return os << c.name;
+}
+
+class HostileInterpolation : public ::testing::TestWithParam<AttackCase>
+{
+};
+
+TEST_P(HostileInterpolation, EndsAtTheLimitWithOneLineAndBoundedMemory)
+{
+    const AttackCase& c = GetParam();
+    auto* dictionary = new ZEPDictionary;
+    for (const auto& entry : c.entries)
+        dictionary->set(entry.first, entry.second);
+    ZEPDictionaryList list;
+    list.append(dictionary);
+    dictionary->release();
+    list.setInterpolationLimits(c.limits);
+    const QString text = placeholder(c.entries.front().first);
+
+    QString result;
+    long peakKiB = -1;
+    LineCounter lines;
+    {
+        const PeakMemory peak;
+        result = list.interpolateString(text, nullptr);
+        peakKiB = peak.growthKiB();
+    }
+
+    EXPECT_EQ(lines.others(), QStringList{limitLine(c.stoppedBy, c.limit)});
+    EXPECT_TRUE(lines.lastWasOther()) << "the call ends with the line";
+    const bool byReplacements = std::strcmp(c.stoppedBy, "replacement") == 0;
+    if (byReplacements) {
+        EXPECT_EQ(lines.replacements(), c.limit);
+        EXPECT_LE(result.size(), list.interpolationLimits().resultLengthThreshold);
+    } else {
+        EXPECT_LT(lines.replacements(), list.interpolationLimits().replacementThreshold);
+        EXPECT_LE(result.size(), c.limit);
+        EXPECT_GT(result.size(), c.limit - c.longestGrowth) << "stopped early";
+    }
+    const QRegularExpression token(QLatin1String(c.shape));
+    EXPECT_TRUE(QString(result).remove(token).isEmpty()) << result.left(200).toStdString();
+    if (peakKiB >= 0) {
+        EXPECT_LE(peakKiB, c.maxPeakKiB);
+    }
+}
+
+const QString kLongLeaf(1000, QLatin1Char('x'));
+
+INSTANTIATE_TEST_SUITE_P(
+    Attacks, HostileInterpolation,
+    ::testing::Values(AttackCase{"Doubling30Levels", doubling(30, QStringLiteral("x")), ZEPInterpolationLimits(),
+                                 "replacement", kDefaultReplacements, "x+|%\\{l\\d+\\}", 0, kDefaultPeakKiB},
+                      AttackCase{"Doubling30LevelsSmallLength", doubling(30, QStringLiteral("x")),
+                                 limits(4096, kDefaultReplacements), "result length", 4096, "x+|%\\{l\\d+\\}", 7,
+                                 kSmallPeakKiB},
+                      // The length limit comes first: 8 Mi characters out after some 17,000 replacements.
+                      AttackCase{"Doubling30LevelsLongLeaf", doubling(30, kLongLeaf), ZEPInterpolationLimits(),
+                                 "result length", kDefaultLength, "x+|%\\{l\\d+\\}", kLongLeaf.size(), kDefaultPeakKiB},
+                      AttackCase{"DoublingWithCycle", doublingWithCycle(20), ZEPInterpolationLimits(), "replacement",
+                                 kDefaultReplacements, "x+|%\\{l\\d+\\}", 0, kDefaultPeakKiB},
+                      AttackCase{"DoublingWithCycleFewReplacements", doublingWithCycle(20), limits(kDefaultLength, 500),
+                                 "replacement", 500, "x+|%\\{l\\d+\\}", 0, kDefaultPeakKiB},
+                      AttackCase{"Permutations", permutations(12), ZEPInterpolationLimits(), "replacement",
+                                 kDefaultReplacements, "%\\{n\\d+\\}", 0, kDefaultPeakKiB},
+                      AttackCase{"PermutationsSmallLength", permutations(12), limits(10000, kDefaultReplacements),
+                                 "result length", 10000, "%\\{n\\d+\\}", 66, kSmallPeakKiB}),
+    [](const ::testing::TestParamInfo<AttackCase>& p) { return std::string(p.param.name); });
+
+// A chain of 20,000 distinct names, each value the next placeholder and the last one
+// leading back to the first: every replacement sits inside all the ones before it.
+// A name far down the chain is still seen there, and no longer once its part of the
+// text is filled.
+TEST(HostileInterpolationChain, NamesFarDownADeepChainLeadBackUntilItCloses)
+{
+    constexpr int kDepth = 20000;
+    auto* dictionary = new ZEPDictionary;
+    for (int i = 0; i < kDepth; ++i)
+        dictionary->set(level(i), placeholder(level(i + 1)));
+    dictionary->set(level(kDepth), QStringLiteral("end %{l0}"));
+    ZEPDictionaryList list;
+    list.append(dictionary);
+    dictionary->release();
+
+    LineCounter lines;
+    // From l15 the chain runs to the end and back through l0 .. l14, where l15 leads back.
+    EXPECT_EQ(list.interpolateString(QStringLiteral("%{l0}%{l15}"), nullptr), QStringLiteral("end %{l0}end %{l15}"));
+    EXPECT_EQ(lines.replacements(), 2 * (kDepth + 1));
+    EXPECT_TRUE(lines.others().isEmpty());
+}
+
+} // namespace
