@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"PlainValueKeepsItsPercentN", QStringLiteral("!25n"), "de_DE", 2, QStringLiteral("%n")},
         CountCase{"OneItemListKeepsItsPercentN", QStringLiteral("#1:!2125n"), "de_DE", 2, QStringLiteral("%n")},
         CountCase{"TwoItemsGivenBack", QStringLiteral("#2:ctx,!25n"), "de_DE", 2, QStringLiteral("#2:ctx,!25n")}),
-    [](const ::testing::TestParamInfo<CountCase>& p) { return std::string(p.param.name); });
+    rowName);
 
 TEST_F(TranslatorCacheTest, InterpolationWithACountPicksThePluralForms)
 {

@@ -377,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedNameCase{"EmptyLocation", QStringLiteral("app"), QStringLiteral(""),
                         QStringLiteral("translations/app.qm")},
         RefusedNameCase{"BothEmpty", QString(), QString(), QString()}),
-    [](const ::testing::TestParamInfo<RefusedNameCase>& p) { return std::string(p.param.name); });
+    rowName);
 
 // ("a:b", "") and ("a", "b:") make the same cache key, "a:b:": the refused pair is
 // refused even once the plain pair's translator is cached under that key.
@@ -430,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Qt cuts the name at its last "_" or "." until a file is found.
                       PlainNameCase{"NameCutShortByQt", QStringLiteral("de_DE"), QStringLiteral("app.qm"),
                                     QStringLiteral("app_extra"), QStringLiteral("de_DE")}),
-    [](const ::testing::TestParamInfo<PlainNameCase>& p) { return std::string(p.param.name); });
+    rowName);
 
 // Qt's search cuts a missing name at its last "_" or "."; it must not go on cutting
 // into the folders, where "<root>/translations/de_DE/app" would become

@@ -3,6 +3,9 @@
 // its list's limits, leaves the rest of the placeholders as they stand and says so in
 // one line, with a result, a log and a peak memory bounded by the limits.
 
+#include "MessageCapture.h"
+#include "RowName.h"
+
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPDictionaryList.h>
 
@@ -84,45 +87,24 @@ QString limitLine(const char* what, qsizetype limit)
         .arg(limit);
 }
 
-// Counts the library's "found rep" lines and keeps the others, without keeping the
-// replacements' texts: some runs log megabytes of them.
-class LineCounter
+// The "found rep" lines among `lines`, and the others.
+struct Lines
 {
-public:
-    LineCounter()
-        : m_previous(qInstallMessageHandler(&LineCounter::handle))
+    qsizetype replacements = 0;
+    QStringList others;
+    bool endsWithOther = false;
+
+    explicit Lines(const QStringList& lines)
     {
-        s_replacements = 0;
-        s_others.clear();
+        for (const QString& line : lines) {
+            endsWithOther = !line.startsWith(QLatin1String("found rep: "));
+            if (endsWithOther)
+                others.append(line);
+            else
+                ++replacements;
+        }
     }
-    ~LineCounter() { qInstallMessageHandler(m_previous); }
-    LineCounter(const LineCounter&) = delete;
-    LineCounter& operator=(const LineCounter&) = delete;
-
-    qsizetype replacements() const { return s_replacements; }
-    const QStringList& others() const { return s_others; }
-    bool lastWasOther() const { return s_lastWasOther; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        const QString text = message.mid(message.indexOf(QLatin1Char(':')) + 1);
-        s_lastWasOther = !text.startsWith(QLatin1String("found rep: "));
-        if (s_lastWasOther)
-            s_others.append(text);
-        else
-            ++s_replacements;
-    }
-
-    static qsizetype s_replacements;
-    static QStringList s_others;
-    static bool s_lastWasOther;
-    QtMessageHandler m_previous;
 };
-
-qsizetype LineCounter::s_replacements = 0;
-QStringList LineCounter::s_others;
-bool LineCounter::s_lastWasOther = false;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ZEPBASE_TEST_SANITIZED 1
@@ -221,23 +203,27 @@ TEST_P(HostileInterpolation, EndsAtTheLimitWithOneLineAndBoundedMemory)
     list.setInterpolationLimits(c.limits);
     const QString text = placeholder(c.entries.front().first);
 
-    QString result;
+    // Measured with the log discarded, as in a program that does not keep it; then
+    // run again for the lines.
     long peakKiB = -1;
-    LineCounter lines;
     {
+        const MessageCapture quiet(MessageCapture::Discard);
         const PeakMemory peak;
-        result = list.interpolateString(text, nullptr);
+        const QString result = list.interpolateString(text, nullptr);
         peakKiB = peak.growthKiB();
     }
+    MessageCapture log;
+    const QString result = list.interpolateString(text, nullptr);
+    const Lines lines(log.take());
 
-    EXPECT_EQ(lines.others(), QStringList{limitLine(c.stoppedBy, c.limit)});
-    EXPECT_TRUE(lines.lastWasOther()) << "the call ends with the line";
+    EXPECT_EQ(lines.others, QStringList{limitLine(c.stoppedBy, c.limit)});
+    EXPECT_TRUE(lines.endsWithOther) << "the call ends with the line";
     const bool byReplacements = std::strcmp(c.stoppedBy, "replacement") == 0;
     if (byReplacements) {
-        EXPECT_EQ(lines.replacements(), c.limit);
+        EXPECT_EQ(lines.replacements, c.limit);
         EXPECT_LE(result.size(), list.interpolationLimits().resultLengthThreshold);
     } else {
-        EXPECT_LT(lines.replacements(), list.interpolationLimits().replacementThreshold);
+        EXPECT_LT(lines.replacements, list.interpolationLimits().replacementThreshold);
         EXPECT_LE(result.size(), c.limit);
         EXPECT_GT(result.size(), c.limit - c.longestGrowth) << "stopped early";
     }
@@ -268,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  kDefaultReplacements, "%\\{n\\d+\\}", 0, kDefaultPeakKiB},
                       AttackCase{"PermutationsSmallLength", permutations(12), limits(10000, kDefaultReplacements),
                                  "result length", 10000, "%\\{n\\d+\\}", 66, kSmallPeakKiB}),
-    [](const ::testing::TestParamInfo<AttackCase>& p) { return std::string(p.param.name); });
+    rowName);
 
 // A chain of 20,000 distinct names, each value the next placeholder and the last one
 // leading back to the first: every replacement sits inside all the ones before it.
@@ -285,11 +271,12 @@ TEST(HostileInterpolationChain, NamesFarDownADeepChainLeadBackUntilItCloses)
     list.append(dictionary);
     dictionary->release();
 
-    LineCounter lines;
+    MessageCapture log;
     // From l15 the chain runs to the end and back through l0 .. l14, where l15 leads back.
     EXPECT_EQ(list.interpolateString(QStringLiteral("%{l0}%{l15}"), nullptr), QStringLiteral("end %{l0}end %{l15}"));
-    EXPECT_EQ(lines.replacements(), 2 * (kDepth + 1));
-    EXPECT_TRUE(lines.others().isEmpty());
+    const Lines lines(log.take());
+    EXPECT_EQ(lines.replacements, 2 * (kDepth + 1));
+    EXPECT_TRUE(lines.others.isEmpty());
 }
 
 } // namespace

@@ -595,7 +595,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "%{x}",
                   {limitLine("replacement", 0)}},
         LimitCase{"HugeFactorsSaturate", limits(0, kMost, 0, kMost), {{"x", "1"}}, "%{x}", "1", {rep("1", "x")}}),
-    [](const ::testing::TestParamInfo<LimitCase>& p) { return std::string(p.param.name); });
+    rowName);
 
 TEST(InterpolationLimits, DefaultsAreSetPerListAndTravelWithCopies)
 {
