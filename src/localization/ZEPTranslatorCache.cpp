@@ -45,9 +45,24 @@ bool isPlainName(const QString& name)
     bool colon = false;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = data[i].unicode();
-        if (c == u'/' || c == u'\\' || c == 0 || (c == u'.' && i + 1 < size && data[i + 1] == QLatin1Char('.')))
+        // Lower-case letters, "_" and all above: the bulk of a name, none of them looked for.
+        if (c > u'\\')
+            continue;
+        switch (c) {
+        case u'/':
+        case u'\\':
+        case 0:
             return false;
-        colon = colon || c == u':';
+        case u'.':
+            if (i + 1 < size && data[i + 1] == QLatin1Char('.'))
+                return false;
+            break;
+        case u':':
+            colon = true;
+            break;
+        default:
+            break;
+        }
     }
     // Without a separator, only a drive or a resource prefix makes a name absolute,
     // and both need a colon.
