@@ -3,6 +3,10 @@
 #include "ZEPDictionary_p.h"
 #include "foundation/ZEPVisitGuard_p.h"
 
+#include <QtCore/QVarLengthArray>
+
+#include <algorithm>
+
 namespace {
 
 using Private = ZEPDictionaryPrivate;
@@ -67,6 +71,38 @@ struct AskingParentVisit
 };
 using AskingParent = zepguard::ThreadFrame<AskingParentVisit, const ZEPDictionary*>;
 
+// The references that dictionaries being destroyed on this thread have still to give
+// back: the nested dictionaries their entries held and their parents. A destructor
+// puts its own on the list instead of releasing them, and the outermost destruction
+// gives them back one at a time; a dictionary that one of them destroys puts its own
+// on the list in turn. So no depth of nesting and no length of a parent chain makes
+// the destructors recurse. The last one on the list is given back first, and each
+// destructor puts its own on it in reverse, so that the order is the one recursion
+// gives: the entries' dictionaries in key order, each with everything it alone held,
+// then the parent.
+using PendingReleases = QVarLengthArray<ZEPDictionary*, 32>;
+
+struct ReleaseWork
+{
+    // The outermost destruction's list; null when no dictionary is being destroyed.
+    PendingReleases* pending = nullptr;
+    // True while a destructor clears its entries: releaseHeld() then defers.
+    bool collecting = false;
+};
+
+thread_local ReleaseWork t_releaseWork;
+
+// Puts `dictionary` on the list; false when there is no room left for it.
+bool defer(PendingReleases& pending, ZEPDictionary* dictionary) noexcept
+{
+    try {
+        pending.append(dictionary);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 ZEPValue* ZEPDictionaryPrivate::entryOf(const Entries& entries, const QString& key)
@@ -122,9 +158,39 @@ ZEPDictionary& ZEPDictionary::operator=(const ZEPDictionary& other)
 
 ZEPDictionary::~ZEPDictionary()
 {
+    ReleaseWork& work = t_releaseWork;
+    PendingReleases outermostList;
+    const bool outermost = !work.pending;
+    if (outermost)
+        work.pending = &outermostList;
+    PendingReleases& pending = *work.pending;
+    const qsizetype ownFrom = pending.size();
+
+    const bool wasCollecting = work.collecting;
+    work.collecting = true;
     ZEPDictionary::clear();
-    if (m_parent)
+    work.collecting = wasCollecting;
+    // Without room on the list (memory exhausted) the parent is released right here.
+    if (m_parent && !defer(pending, m_parent))
         m_parent->release();
+    std::reverse(pending.begin() + ownFrom, pending.end());
+    if (!outermost)
+        return;
+
+    while (!pending.isEmpty()) {
+        ZEPDictionary* const next = pending.last();
+        pending.removeLast();
+        next->release();
+    }
+    work.pending = nullptr;
+}
+
+void ZEPDictionaryPrivate::releaseHeld(ZEPDictionary* dictionary)
+{
+    ReleaseWork& work = t_releaseWork;
+    if (work.collecting && defer(*work.pending, dictionary))
+        return;
+    dictionary->release();
 }
 
 ZEPValue* ZEPDictionary::_internalGetValue(const QString& key, bool inherit) const

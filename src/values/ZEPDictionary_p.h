@@ -1,10 +1,10 @@
 // Internal, not API.
 //
 // ZEPDictionary's private machinery: the key path walk, the entry that a set() writes,
-// the search behind the typed getters and the value that an item text is written
-// from. A friend of the class, so that none of it is in the installed header; hidden,
-// as everything the library does not export. The text format's half (marshalledValue)
-// is defined in src/marshalling with the rest of the format.
+// the search behind the typed getters, the value that an item text is written from
+// and the work list that destruction gives its references back through. A friend of the class, so that none of it is in
+// the installed header; hidden, as everything the library does not export. The text format's half (marshalledValue) is
+// defined in src/marshalling with the rest of the format.
 
 #ifndef ZEPBASE_ZEPDICTIONARY_P_H
 #define ZEPBASE_ZEPDICTIONARY_P_H
@@ -62,6 +62,11 @@ public:
     static const ZEPValue* findForGetter(const ZEPDictionary& dictionary, const QString& key, quint32 kinds);
     // The value that marshalItem() writes for the key, or null when it writes nothing.
     static const ZEPValue* marshalledValue(const ZEPDictionary& dictionary, const QString& key);
+
+    // Gives back the reference that a value held to `dictionary`. While a dictionary on
+    // this thread is clearing its entries for its destruction, the reference is put on
+    // that destruction's work list instead (see ~ZEPDictionary).
+    static void releaseHeld(ZEPDictionary* dictionary);
 };
 
 #endif // ZEPBASE_ZEPDICTIONARY_P_H

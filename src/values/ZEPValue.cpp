@@ -4,6 +4,7 @@
 #include <zepbase/ZEPStrings.h>
 
 #include "marshalling/ZEPMarshalFormat_p.h"
+#include "values/ZEPDictionary_p.h"
 
 #include <QtCore/QLatin1String>
 
@@ -187,7 +188,8 @@ void ZEPValue::clear()
         delete payload.s;
         break;
     case eDictionary:
-        payload.dict->release();
+        // Inside a dictionary's destruction this hands the reference to its work list.
+        ZEPDictionaryPrivate::releaseHeld(payload.dict);
         break;
     default:
         break;

@@ -550,6 +550,62 @@ TEST(DictionaryOwnership, ClearAndDestructionDestroyTheOnlyHeldDictionary)
     EXPECT_EQ(parent->release(), 0);
 }
 
+// Writes its name, and what a key path reads in it, to a shared record when destroyed.
+class Recorded : public ZEPDictionary
+{
+public:
+    Recorded(std::vector<std::string>* record, const char* name, ZEPDictionary* parent = nullptr)
+        : ZEPDictionary(parent)
+        , m_record(record)
+        , m_name(name)
+    {
+    }
+    ~Recorded() override
+    {
+        std::string line = m_name;
+        if (exists(QStringLiteral("probe")))
+            line += " sees " + getString(getString(QStringLiteral("probe"))).toStdString();
+        m_record->push_back(line);
+    }
+
+private:
+    std::vector<std::string>* m_record;
+    std::string m_name;
+};
+
+TEST(DictionaryOwnership, DestructionOrderIsDepthFirstInKeyOrderThenTheParent)
+{
+    std::vector<std::string> record;
+    // root (parent P1, whose parent is P2) holds a: A, b: B, s: S; A holds x: A1 and
+    // y: A2; B has the parent Q; S is also held here and outlives root.
+    auto* p2 = new Recorded(&record, "P2");
+    auto* p1 = new Recorded(&record, "P1", p2);
+    auto* root = new Recorded(&record, "root", p1);
+    auto* a = new Recorded(&record, "A");
+    auto* a1 = new Recorded(&record, "A1");
+    auto* a2 = new Recorded(&record, "A2");
+    auto* q = new Recorded(&record, "Q");
+    auto* b = new Recorded(&record, "B", q);
+    auto* s = new Recorded(&record, "S");
+    a1->set(QStringLiteral("n"), qint32(1));
+    a->set(QStringLiteral("x"), a1);
+    a->set(QStringLiteral("y"), a2);
+    root->set(QStringLiteral("a"), a);
+    root->set(QStringLiteral("b"), b);
+    root->set(QStringLiteral("s"), s);
+    // What a destructor reads: its nested dictionaries are still whole when it runs.
+    root->set(QStringLiteral("probe"), "a.x.n");
+    a->set(QStringLiteral("probe"), "x.n");
+    for (ZEPDictionary* made : std::initializer_list<ZEPDictionary*>{p2, p1, a, a1, a2, q, b})
+        made->release();
+
+    EXPECT_EQ(root->release(), 0);
+    const std::vector<std::string> expected{"root sees 1", "A sees 1", "A1", "A2", "B", "Q", "P1", "P2"};
+    EXPECT_EQ(record, expected);
+    EXPECT_EQ(s->release(), 0);
+    EXPECT_EQ(record.back(), "S");
+}
+
 TEST(DictionaryOwnership, SetWithAPointerKeptAliveOnlyByTheEntry)
 {
     bool destroyed = false;

@@ -1,0 +1,125 @@
+// Structures far deeper than any text reads into, built in code: chains of nested
+// dictionaries, parent chains and mixtures of the two, built, used and released on a
+// thread whose stack is 256 KiB. Nothing may recurse once per level: at these depths
+// that would overflow such a stack many times over.
+
+#include "LiveObjects.h"
+#include "MessageCapture.h"
+#include "RowName.h"
+
+#include <zepbase/ZEPDictionary.h>
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QThread>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr uint kSmallStack = 256 * 1024;
+
+// Runs `work` on a new thread with a 256 KiB stack and waits for it.
+void onSmallStack(const std::function<void()>& work)
+{
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->setStackSize(kSmallStack);
+    thread->start();
+    ASSERT_TRUE(thread->wait());
+}
+
+enum class Link {
+    Nested, // each level holds the next as an eDictionary value under "k"
+    Parent, // each level is the parent of the one before: the first one holds the chain
+    Mixed,  // the two in turn
+};
+
+struct DeepShape
+{
+    const char* name;
+    Link link;
+    int depth;
+};
+
+// The first dictionary of a chain of `depth` live dictionaries linked as `link` says;
+// the caller holds its one reference, and every other level is held by the level
+// before it only. The last level holds "leaf".
+ZEPDictionary* buildChain(Link link, int depth)
+{
+    ZEPDictionary* below = new LiveDictionary;
+    below->set(QStringLiteral("leaf"), qint32(depth));
+    for (int level = depth - 2; level >= 0; --level) {
+        const bool nested = link == Link::Nested || (link == Link::Mixed && level % 2 == 0);
+        ZEPDictionary* above = nested ? new LiveDictionary : new LiveDictionary(below);
+        if (nested)
+            above->set(QStringLiteral("k"), below);
+        below->release();
+        below = above;
+    }
+    return below;
+}
+
+class DeepStructures : public LiveObjectsTest, public ::testing::WithParamInterface<DeepShape>
+{
+};
+
+TEST_P(DeepStructures, BuiltUsedAndReleasedOnASmallStack)
+{
+    const DeepShape& shape = GetParam();
+    int liveAfterBuilding = 0;
+    qint32 leaf = 0;
+    qint32 leftAfterRelease = -1;
+    onSmallStack([&] {
+        ZEPDictionary* first = buildChain(shape.link, shape.depth);
+        liveAfterBuilding = liveObjectCount().load();
+        // A parent chain answers from its far end: the lookup walks every level.
+        if (shape.link == Link::Parent)
+            leaf = first->getLong(QStringLiteral("leaf"));
+        leftAfterRelease = first->release();
+    });
+    EXPECT_EQ(liveAfterBuilding, shape.depth);
+    if (shape.link == Link::Parent) {
+        EXPECT_EQ(leaf, shape.depth);
+    }
+    EXPECT_EQ(leftAfterRelease, 0);
+    EXPECT_EQ(liveObjectCount().load(), 0) << "every level is destroyed before release() returns";
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, DeepStructures,
+                         ::testing::Values(DeepShape{"Nested8192", Link::Nested, 8192},
+                                           DeepShape{"Nested100000", Link::Nested, 100000},
+                                           DeepShape{"Parents100000", Link::Parent, 100000},
+                                           DeepShape{"Mixed100000", Link::Mixed, 100000}),
+                         rowName);
+
+// A chain released while a caller still holds a level far down: only the levels above
+// it go, the rest stays whole until the caller lets go too.
+TEST_F(DeepStructures, PartHeldElsewhereOutlivesTheRest)
+{
+    constexpr int kDepth = 50000;
+    constexpr int kHeldAt = 20000;
+    int liveWhileHeld = 0;
+    qint32 leaf = 0;
+    onSmallStack([&] {
+        ZEPDictionary* first = buildChain(Link::Nested, kDepth);
+        ZEPDictionary* held = first;
+        held->retain();
+        for (int level = 0; level < kHeldAt; ++level) {
+            ZEPDictionary* next = held->getDictionary(QStringLiteral("k"));
+            held->release();
+            held = next;
+        }
+        first->release();
+        liveWhileHeld = liveObjectCount().load();
+        QString path;
+        for (int level = kHeldAt; level < kDepth - 1; ++level)
+            path += QStringLiteral("k.");
+        leaf = held->getLong(path + QStringLiteral("leaf"));
+        held->release();
+    });
+    EXPECT_EQ(liveWhileHeld, kDepth - kHeldAt);
+    EXPECT_EQ(leaf, kDepth);
+}
+
+} // namespace
