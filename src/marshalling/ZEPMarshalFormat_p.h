@@ -40,6 +40,12 @@ constexpr char kItemSeparator = ',';
 // Between the key and the value text of an item.
 constexpr char kKeyValueSeparator = '=';
 
+// The deepest nesting of dictionary texts that the readers read, and so the deepest
+// that marshal() writes. The outermost dictionary text is level 1, the text of a
+// dictionary that one of its items holds is level 2, and so on; a lone value's
+// dictionary is level 1. Qt's JSON and CBOR readers stop at the same depth.
+constexpr int kMaxNesting = 1024;
+
 // The body of a bool value text that reads back as true; anything else is false.
 constexpr const char kTrueText[] = "true";
 constexpr const char kFalseText[] = "false";

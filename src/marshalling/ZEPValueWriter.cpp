@@ -1,6 +1,17 @@
 // The writing half of the text form of values and dictionaries (see
 // ZEPMarshalFormat_p.h); ZEPValueReader.cpp reads what this writes.
+//
+// A nested dictionary's text is encoded once by every level above it, so a text that
+// stands k levels down is written encoded k times. The writer writes each piece of every
+// level straight into the one output, already encoded as often as its level asks,
+// instead of making each level's text and encoding it again above: encoding only ever
+// escapes "!" once more and keeps every plain character, so a byte b that one encoding
+// writes as "!" and two hex digits is, encoded k times, "!", "21" k - 1 times and the
+// same two digits ("=" one level down is "!3d", two levels down "!213d"). The time is
+// that of writing the result, whatever the depth, and the levels are walked with a list
+// of their own rather than by recursion, so no depth overflows the stack.
 
+#include <zepbase/ZEPBase.h>
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPValue.h>
 
@@ -13,13 +24,16 @@
 #include <QtCore/QLatin1Char>
 #include <QtCore/QLatin1String>
 
+#include <algorithm>
+#include <deque>
 #include <typeinfo>
 
 namespace {
 
 using Private = ZEPDictionaryPrivate;
+using Entries = Private::Entries;
 
-// Dictionaries on this thread whose marshal() is running. A dictionary met again
+// Dictionaries on this thread whose text is being written. A dictionary met again
 // further down its own nesting is written as empty, which gives a dictionary that
 // holds itself a finite text; one held twice side by side is not being visited the
 // second time and is written in full.
@@ -28,40 +42,296 @@ struct MarshalVisit
 };
 using Marshalling = zepguard::ThreadFrame<MarshalVisit, const ZEPDictionary*>;
 
-void appendValueText(QString& out, const ZEPValue& value)
+// Appends `count` UTF-16 units. Qt 5 counts in int; every run appended here is part of
+// a QString already, whose size fits.
+inline void appendUnits(QString& out, const char16_t* units, qsizetype count)
 {
-    const eValueType type = value.type();
-    out += zepformat::tagFor(type);
-    // The string form encoded, written straight into `out`. The string forms of bools
-    // and longs are made of plain characters only, so they are written as they stand.
-    switch (type) {
-    case eBool:
-        out += QLatin1String(value.asBool() ? zepformat::kTrueText : zepformat::kFalseText);
-        break;
-    case eLong:
-        zeptext::appendDecimal(out, value.asLong());
-        break;
-    default:
-        ZEPStringCoding::appendEncoded(out, value.asString());
-        break;
-    }
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    out.append(reinterpret_cast<const QChar*>(units), int(count));
+#else
+    out.append(reinterpret_cast<const QChar*>(units), count);
+#endif
 }
 
-void appendItemText(QString& out, const QString& key, const ZEPValue& value)
+// One dictionary whose text is being written: the items still to write, and how deep
+// the text stands.
+class Level
 {
-    // Key and value text are appended as they stand: a "%" in the key is text, not a
-    // place marker.
-    out += key;
-    out += QLatin1Char(zepformat::kKeyValueSeparator);
-    appendValueText(out, value);
-}
+public:
+    Level(const ZEPDictionary& dictionary, int levelEncodings, int levelDepth, Level* outerLevel)
+        : encodings(levelEncodings)
+        , depth(levelDepth)
+        , outer(outerLevel)
+        , m_dictionary(dictionary)
+        , m_visit(&dictionary)
+        // keys() is virtual: only this class's own keys() is known to list exactly the
+        // map's keys, in its order, so that the map can be walked instead. The map is
+        // not changed while it is walked: nothing below writes to it, lookups included.
+        , m_walksEntries(typeid(dictionary) == typeid(ZEPDictionary))
+        , m_entry(Private::entriesOf(dictionary).cbegin())
+        , m_entriesEnd(Private::entriesOf(dictionary).cend())
+        // Asked while this dictionary is already marked as being written.
+        , m_keys(m_walksEntries ? QStringList() : dictionary.keys())
+    {
+    }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+
+    // The next item: its key and the value it is written from, which is null for an item
+    // written empty. False when every item has been written.
+    bool next(const QString*& key, const ZEPValue*& value)
+    {
+        if (m_walksEntries) {
+            if (m_entry == m_entriesEnd)
+                return false;
+            key = &m_entry.key();
+            // An own single-step key is where marshalledValue() would find its value.
+            value = Private::isPath(*key) ? Private::marshalledValue(m_dictionary, *key) : &m_entry.value();
+            ++m_entry;
+            return true;
+        }
+        if (m_nextKey == m_keys.size())
+            return false;
+        key = &m_keys.at(m_nextKey++);
+        value = Private::marshalledValue(m_dictionary, *key);
+        return true;
+    }
+
+    // How many times this level's text is encoded in the output.
+    const int encodings;
+    // The level of this dictionary's text: 1 for the outermost (see kMaxNesting).
+    const int depth;
+    // The level whose item holds this one, or null.
+    Level* const outer;
+    // No item written yet.
+    bool first = true;
+
+private:
+    const ZEPDictionary& m_dictionary;
+    const Marshalling m_visit;
+    const bool m_walksEntries;
+    Entries::const_iterator m_entry;
+    const Entries::const_iterator m_entriesEnd;
+    const QStringList m_keys;
+    qsizetype m_nextKey = 0;
+};
+
+// The levels below the one a writing starts from, innermost last. A level's place never
+// moves while the levels inside it come and go, and they are taken down innermost
+// first, which their visit marks need.
+class Levels
+{
+public:
+    Levels() = default;
+    Levels(const Levels&) = delete;
+    Levels& operator=(const Levels&) = delete;
+    ~Levels()
+    {
+        while (!m_levels.empty())
+            m_levels.pop_back();
+    }
+
+    Level& push(const ZEPDictionary& dictionary, Level& outer)
+    {
+        return m_levels.emplace_back(dictionary, outer.encodings + 1, outer.depth + 1, &outer);
+    }
+
+    // Takes the innermost level down and returns the one that holds it.
+    Level* pop()
+    {
+        Level* const outer = m_levels.back().outer;
+        m_levels.pop_back();
+        return outer;
+    }
+
+private:
+    std::deque<Level> m_levels;
+};
+
+// Writes value, item and dictionary texts into one output.
+class Writer
+{
+public:
+    explicit Writer(QString& out)
+        : m_out(out)
+    {
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // The value text of `value`, encoded `encodings` times, for a value that stands in
+    // a dictionary text of level `depth` (0 for a value on its own).
+    void writeValue(const ZEPValue& value, int encodings, int depth)
+    {
+        if (const ZEPDictionary* inner = writeValueStart(value, encodings, depth))
+            writeDictionary(*inner, encodings + 1, depth + 1);
+    }
+
+    // The item text of `key` and `value` as written at the outermost level.
+    void writeItem(const QString& key, const ZEPValue& value)
+    {
+        // Key and value text are appended as they stand: a "%" in the key is text, not
+        // a place marker.
+        m_out += key;
+        m_out += QLatin1Char(zepformat::kKeyValueSeparator);
+        writeValue(value, 0, 1);
+    }
+
+    // The dictionary text of `dictionary`, encoded `encodings` times, at level `depth`.
+    void writeDictionary(const ZEPDictionary& dictionary, int encodings, int depth)
+    {
+        Level start(dictionary, encodings, depth, nullptr);
+        Levels inner;
+        Level* level = &start;
+        for (;;) {
+            const QString* key = nullptr;
+            const ZEPValue* value = nullptr;
+            if (level->next(key, value)) {
+                if (!level->first)
+                    writeCharacter(zepformat::kItemSeparator, level->encodings);
+                level->first = false;
+                // A key that yields no value still takes its place between separators,
+                // as an empty item that reading skips.
+                if (!value)
+                    continue;
+                if (writeKey(*key, level->encodings)) {
+                    writeCharacter(zepformat::kKeyValueSeparator, level->encodings);
+                    if (const ZEPDictionary* nested = writeValueStart(*value, level->encodings, level->depth))
+                        level = &inner.push(*nested, *level);
+                    continue;
+                }
+                // The key holds U+0000, where the encoding of this level's text stops: the
+                // rest of the level is not written.
+            }
+            if (level == &start)
+                return;
+            level = inner.pop();
+        }
+    }
+
+    // Logs the one line of a writing that met dictionaries deeper than kMaxNesting.
+    void finish()
+    {
+        if (m_tooDeep) {
+            ZEPBase::logError(QStringLiteral("marshal: dictionaries nested deeper than %1 levels are written as null")
+                                  .arg(zepformat::kMaxNesting));
+        }
+    }
+
+private:
+    // Writes the tag and, but for a dictionary, the body of `value`'s text. Returns the
+    // dictionary whose text is to follow as the body, or null when the text is complete.
+    const ZEPDictionary* writeValueStart(const ZEPValue& value, int encodings, int depth)
+    {
+        const eValueType type = value.type();
+        if (type == eDictionary) {
+            if (depth >= zepformat::kMaxNesting) {
+                // What the readers would read there, and the text stays within their reach.
+                m_tooDeep = true;
+                m_out += zepformat::tagFor(eNull);
+                return nullptr;
+            }
+            m_out += zepformat::tagFor(eDictionary);
+            const ZEPDictionary* inner = value.asDictionary();
+            return Marshalling::isVisiting(inner) ? nullptr : inner;
+        }
+        m_out += zepformat::tagFor(type);
+        // The string forms of bools and longs are made of plain characters only, so they
+        // are written as they stand at any depth; those of eNull, eEmpty and ePointer are
+        // empty.
+        switch (type) {
+        case eBool:
+            m_out += QLatin1String(value.asBool() ? zepformat::kTrueText : zepformat::kFalseText);
+            break;
+        case eLong:
+            zeptext::appendDecimal(m_out, value.asLong());
+            break;
+        case eNull:
+        case eEmpty:
+        case ePointer:
+            break;
+        default:
+            writeEncoded(value.asString(), encodings + 1);
+            break;
+        }
+        return nullptr;
+    }
+
+    // Writes `key` encoded `encodings` times. False when it holds U+0000 and is encoded,
+    // which writes the key up to that character only.
+    bool writeKey(const QString& key, int encodings)
+    {
+        if (encodings == 0) {
+            m_out += key;
+            return true;
+        }
+        const qsizetype zero = key.indexOf(QChar(0));
+        writeEncoded(zero < 0 ? QStringView(key) : QStringView(key).left(zero), encodings);
+        return zero < 0;
+    }
+
+    // Writes `text`, up to a U+0000 in it, encoded `encodings` times (at least once):
+    // encoded once, with every "!" followed by "21" encodings - 1 times.
+    void writeEncoded(QStringView text, int encodings)
+    {
+        if (encodings == 1) {
+            ZEPStringCoding::appendEncoded(m_out, text);
+            return;
+        }
+        m_scratch.resize(0);
+        ZEPStringCoding::appendEncoded(m_scratch, text);
+        const char16_t* p = reinterpret_cast<const char16_t*>(m_scratch.constData());
+        const char16_t* const end = p + m_scratch.size();
+        while (p < end) {
+            const char16_t* const escape = ZEPStringCoding::findAny(p, end, u'!', u'!', u'!');
+            appendUnits(m_out, p, escape - p);
+            if (escape == end)
+                break;
+            m_out += QLatin1Char('!');
+            appendRepeats(encodings - 1);
+            p = escape + 1;
+        }
+    }
+
+    // Writes the ASCII character `c`, which is not a plain one, encoded `encodings` times.
+    void writeCharacter(char c, int encodings)
+    {
+        if (encodings == 0) {
+            m_out += QLatin1Char(c);
+            return;
+        }
+        static const char digits[] = "0123456789abcdef";
+        m_out += QLatin1Char('!');
+        appendRepeats(encodings - 1);
+        m_out += QLatin1Char(digits[(c >> 4) & 15]);
+        m_out += QLatin1Char(digits[c & 15]);
+    }
+
+    // Writes "21" `count` times: what each further encoding adds after a "!".
+    void appendRepeats(int count)
+    {
+        const qsizetype units = 2 * qsizetype(count);
+        while (m_repeats.size() < units)
+            m_repeats += QLatin1String("21");
+        appendUnits(m_out, reinterpret_cast<const char16_t*>(m_repeats.constData()), units);
+    }
+
+    QString& m_out;
+    // One value's or key's text encoded once, before it is written deeper down.
+    QString m_scratch;
+    // "2121...", as long as the deepest level so far needs.
+    QString m_repeats;
+    bool m_tooDeep = false;
+};
 
 } // namespace
 
 QString ZEPValue::marshal()
 {
     QString text;
-    appendValueText(text, *this);
+    Writer writer(text);
+    writer.writeValue(*this, 0, 0);
+    writer.finish();
     return text;
 }
 
@@ -85,41 +355,12 @@ QString ZEPDictionary::marshal() const
 {
     if (Marshalling::isVisiting(this))
         return QString();
-    const Marshalling marshalling(this);
     QString text;
-    bool first = true;
-    // keys() is virtual: only this class's own keys() is known to list exactly the
-    // map's keys, in its order, so that the map can be walked instead. The map is not
-    // changed while it is walked: nothing below writes to it, lookups included.
-    if (typeid(*this) == typeid(ZEPDictionary)) {
-        text.reserve(int(m_entries.size()) * 16);
-        for (auto it = m_entries.cbegin(), end = m_entries.cend(); it != end; ++it) {
-            if (!first)
-                text += QLatin1Char(zepformat::kItemSeparator);
-            first = false;
-            // An own single-step key is where marshalledValue() would find its value.
-            const QString& key = it.key();
-            if (!Private::isPath(key)) {
-                appendItemText(text, key, it.value());
-            } else if (const ZEPValue* value = Private::marshalledValue(*this, key)) {
-                appendItemText(text, key, *value);
-            }
-        }
-        zeptext::trimSlack(text);
-        return text;
-    }
-
-    const QStringList ownKeys = keys();
-    text.reserve(int(ownKeys.size()) * 16);
-    for (const QString& key : ownKeys) {
-        if (!first)
-            text += QLatin1Char(zepformat::kItemSeparator);
-        first = false;
-        // A key that yields no value still takes its place between separators, as an
-        // empty item that reading skips.
-        if (const ZEPValue* value = Private::marshalledValue(*this, key))
-            appendItemText(text, key, *value);
-    }
+    // Room for short items; Qt 5 counts in int.
+    text.reserve(int(std::min<qsizetype>(m_entries.size(), 1 << 20) * 16));
+    Writer writer(text);
+    writer.writeDictionary(*this, 0, 1);
+    writer.finish();
     zeptext::trimSlack(text);
     return text;
 }
@@ -130,6 +371,8 @@ QString ZEPDictionary::marshalItem(const QString& key) const
     if (!value)
         return QString();
     QString item;
-    appendItemText(item, key, *value);
+    Writer writer(item);
+    writer.writeItem(key, *value);
+    writer.finish();
     return item;
 }

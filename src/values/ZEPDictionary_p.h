@@ -62,6 +62,8 @@ public:
     static const ZEPValue* findForGetter(const ZEPDictionary& dictionary, const QString& key, quint32 kinds);
     // The value that marshalItem() writes for the key, or null when it writes nothing.
     static const ZEPValue* marshalledValue(const ZEPDictionary& dictionary, const QString& key);
+    // The own entries, for the writer's walk over them.
+    static const Entries& entriesOf(const ZEPDictionary& dictionary) { return dictionary.m_entries; }
 
     // Gives back the reference that a value held to `dictionary`. While a dictionary on
     // this thread is clearing its entries for its destruction, the reference is put on

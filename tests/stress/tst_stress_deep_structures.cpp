@@ -8,6 +8,8 @@
 #include "RowName.h"
 
 #include <zepbase/ZEPDictionary.h>
+#include <zepbase/ZEPStrings.h>
+#include <zepbase/ZEPValue.h>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,67 @@ TEST_F(DeepStructures, PartHeldElsewhereOutlivesTheRest)
     });
     EXPECT_EQ(liveWhileHeld, kDepth - kHeldAt);
     EXPECT_EQ(leaf, kDepth);
+}
+
+// The dictionary `levels` levels down from `first` along "k", borrowed.
+ZEPDictionary* levelBelow(ZEPDictionary* first, int levels)
+{
+    ZEPDictionary* level = first;
+    for (int i = 0; i < levels; ++i)
+        level = level->getValue(QStringLiteral("k")).asDictionary();
+    return level;
+}
+
+// Down to the readers' bound a chain is written in full, each level's text the encoded
+// text of the level below: the writer's direct k-fold escapes agree with encoding each
+// level again, 1024 levels down.
+TEST_F(DeepStructures, ChainAsDeepAsTheReadersReadIsWrittenInFull)
+{
+    MessageCapture log;
+    ZEPDictionary* first = buildChain(Link::Nested, 1024);
+    const QString text = first->marshal();
+    EXPECT_EQ(text.count(QStringLiteral("leaf")), 1);
+    for (const int level : {0, 1, 700, 1022}) {
+        ZEPDictionary* here = levelBelow(first, level);
+        EXPECT_EQ(here->marshal(), QLatin1String("k=i") + marshalString(levelBelow(here, 1)->marshal())) << level;
+    }
+    EXPECT_EQ(levelBelow(first, 1023)->marshal(), QStringLiteral("leaf=d1024"));
+    EXPECT_EQ(first->release(), 0);
+    EXPECT_TRUE(log.messages().isEmpty());
+}
+
+// Deeper than the readers read, a dictionary is written as the null value that reading
+// the full text would give there, with one log line: the text of a chain 100,000 deep
+// is that of one 1024 deep whose last level holds null.
+TEST_F(DeepStructures, ChainDeeperThanTheReadersReadIsWrittenToTheirBound)
+{
+    MessageCapture log;
+    QString deepText;
+    QString deepValueText;
+    onSmallStack([&] {
+        ZEPDictionary* first = buildChain(Link::Nested, 100000);
+        deepText = first->marshal();
+        deepValueText = ZEPValue(first).marshal();
+        EXPECT_EQ(first->release(), 0);
+    });
+    const QString line
+        = QStringLiteral("Error  marshal: dictionaries nested deeper than 1024 levels are written as null");
+    EXPECT_EQ(log.messages(), QStringList({line, line}));
+
+    ZEPDictionary* bottom = new LiveDictionary;
+    bottom->set(QStringLiteral("k"), ZEPValue());
+    ZEPDictionary* first = bottom;
+    for (int level = 1; level < 1024; ++level) {
+        ZEPDictionary* above = new LiveDictionary;
+        above->set(QStringLiteral("k"), first);
+        first->release();
+        first = above;
+    }
+    const QString expected = first->marshal();
+    EXPECT_EQ(first->release(), 0);
+    EXPECT_TRUE(deepText == expected) << deepText.size() << " characters, expected " << expected.size();
+    EXPECT_TRUE(deepValueText == QLatin1Char('i') + marshalString(expected));
+    EXPECT_LT(deepText.size(), 1100000);
 }
 
 } // namespace
