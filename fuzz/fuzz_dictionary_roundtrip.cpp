@@ -1,11 +1,12 @@
 // A dictionary built from the fuzz bytes (every kind, nesting, keys with and without
 // dots, parents, now and then a dictionary that holds one of its ancestors) is
-// marshalled and read back. Reading back must be the same as setting each written
-// item again with the value that its kind reads back as: eObject and ePointer become
-// eNull, a double keeps 6 significant digits, a string ends before
-// U+0000, a dictionary already being written is empty. Compared key by key, values
-// of the kinds that read back compare equal. Every dictionary built is freed at the
-// end: the live count returns to 0.
+// marshalled and read back. Every own entry is written, dotted keys that no walk finds
+// included: the text holds one item per key, none of them empty. Reading back must be
+// the same as setting each written item again with the value that its kind reads back
+// as: eObject and ePointer become eNull, a double keeps 6 significant digits, a string
+// ends before U+0000, a dictionary already being written is empty. Compared key by
+// key, values of the kinds that read back compare equal. Every dictionary built is
+// freed at the end: the live count returns to 0.
 
 #include "FuzzSupport.h"
 
@@ -198,8 +199,7 @@ ZEPDictionary* expectedReadBack(const FuzzDictionary& source, QList<const ZEPDic
     auto* expected = new ZEPDictionary;
     const QStringList keys = source.keys();
     for (const QString& k : keys) {
-        if (source.marshalItem(k).isNull())
-            continue; // written as an empty item, which reading skips
+        FUZZ_CHECK(!source.marshalItem(k).isNull(), "own key not written: " + fuzz::show(k));
         const ZEPValue* value = source.own(k);
         FUZZ_CHECK(value != nullptr, "own key without an own value: " + fuzz::show(k));
         expected->set(k, expectedValue(*value, writing));
@@ -249,6 +249,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzDictionary* root = builder.build(0);
 
     const QString written = root->marshal();
+    // Keys hold no "," and nested texts are encoded, so the items split at every ",".
+    const QStringList keys = root->keys();
+    const QStringList items = written.split(QLatin1Char(','));
+    FUZZ_CHECK(keys.isEmpty() ? written.isEmpty() : items.size() == keys.size(), "written: " + fuzz::show(written));
+    for (int i = 0; i < keys.size(); ++i)
+        FUZZ_CHECK(items.at(i).startsWith(keys.at(i) + QLatin1Char('=')), "written: " + fuzz::show(written));
     ZEPDictionary* read = ZEPDictionary::unmarshal(written);
     QList<const ZEPDictionary*> writing;
     ZEPDictionary* expected = expectedReadBack(*root, writing);

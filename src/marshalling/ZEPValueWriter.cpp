@@ -84,9 +84,9 @@ public:
         if (m_walksEntries) {
             if (m_entry == m_entriesEnd)
                 return false;
+            // An own entry is written from its own value (see marshalledValue()).
             key = &m_entry.key();
-            // An own single-step key is where marshalledValue() would find its value.
-            value = Private::isPath(*key) ? Private::marshalledValue(m_dictionary, *key) : &m_entry.value();
+            value = &m_entry.value();
             ++m_entry;
             return true;
         }
@@ -337,18 +337,16 @@ QString ZEPValue::marshal()
 
 const ZEPValue* ZEPDictionaryPrivate::marshalledValue(const ZEPDictionary& dictionary, const QString& key)
 {
-    // For a single step, exists() is exactly a search of the own entries and then the
-    // parent chain, which is where the value is taken from.
-    if (!isPath(key))
-        return dictionary._internalGetValue(key, true);
-    // A dotted key is first walked as a path; only if that finds something is the
-    // key taken whole.
-    if (!dictionary.exists(key))
+    // An own entry is written as it is held, a dotted key too whatever a walk of it as a
+    // path finds: reading the item back stores it with set(), as it was stored.
+    const auto own = dictionary.m_entries.constFind(key);
+    if (own != dictionary.m_entries.constEnd())
+        return &own.value();
+    // A key that a derived class lists without holding it is written from the parent
+    // chain, a dotted one only when exists() finds it walked as a path.
+    if (!dictionary.m_parent || (isPath(key) && !dictionary.exists(key)))
         return nullptr;
-    const ZEPValue* value = dictionary._internalGetValue(key, false);
-    if (!value && dictionary.m_parent)
-        value = dictionary.m_parent->_internalGetValue(key, true);
-    return value;
+    return dictionary.m_parent->_internalGetValue(key, true);
 }
 
 QString ZEPDictionary::marshal() const

@@ -3,6 +3,7 @@
 #include <MessageCapture.h>
 
 #include <zepbase/ZEPDictionary.h>
+#include <zepbase/ZEPStrings.h>
 #include <zepbase/ZEPValue.h>
 
 #include <gtest/gtest.h>
@@ -166,10 +167,17 @@ TEST(DictionaryText, DottedOwnKeys)
     ZEPDictionary dictionary;
     dictionary.set(QStringLiteral("a"), qint32(1));
     dictionary.set(QStringLiteral("x.y"), qint32(2)); // no "x": stored whole, and exists() cannot find it
-    EXPECT_EQ(dictionary.marshal(), QStringLiteral("a=d1,"));
-    EXPECT_TRUE(dictionary.marshalItem(QStringLiteral("x.y")).isNull());
+    EXPECT_FALSE(dictionary.exists(QStringLiteral("x.y")));
+    EXPECT_EQ(dictionary.marshal(), QStringLiteral("a=d1,x.y=d2"));
+    EXPECT_EQ(dictionary.marshalItem(QStringLiteral("x.y")), QStringLiteral("x.y=d2"));
+    {
+        // Read back, the item is stored whole again: the text is the same.
+        Read back{dictionary.marshal()};
+        EXPECT_EQ(back->keys(), (QStringList{"a", "x.y"}));
+        EXPECT_EQ(back->marshal(), dictionary.marshal());
+    }
 
-    // Once the path resolves, the whole-key entry is what gets written.
+    // Once the path resolves, the whole-key entry is what gets written all the same.
     ZEPDictionary* x = new ZEPDictionary();
     x->set(QStringLiteral("y"), qint32(3));
     dictionary.set(QStringLiteral("x"), x);
@@ -181,6 +189,94 @@ TEST(DictionaryText, DottedOwnKeys)
     Read back{dictionary.marshal()};
     EXPECT_EQ(back->keys(), (QStringList{"a", "x"}));
     EXPECT_EQ(back->getLong(QStringLiteral("x.y")), 2);
+}
+
+// Settings files loaded as dictionaries: "group.key" keys on one dictionary, or a
+// dictionary per group whose own keys may hold dots (sysctl names) and may stand
+// beside a nested group of the same first step. Every key is written, and reading the
+// text back loses none of them.
+TEST(DictionaryText, SettingsWithDottedKeysKeepEveryKey)
+{
+    struct Setting
+    {
+        const char* group;
+        const char* key;
+        const char* value;
+    };
+    const Setting settings[] = {
+        {"General", "language", "de_DE"},       {"General", "window.width", "640"},
+        {"Network", "proxy", "http://p:8080/"}, {"Network", "timeout", "30"},
+        {"sysctl", "fs.protected_fifos", "1"},  {"sysctl", "kernel.pid_max", "4194304"},
+        {"sysctl", "net.ipv4.ip_forward", "0"}, {"Paths", "a..b", "two dots"},
+        {"Paths", ".hidden", "leading dot"},    {"Paths", "trailing.", "trailing dot"},
+    };
+
+    ZEPDictionary flat;
+    ZEPDictionary grouped;
+    for (const Setting& s : settings) {
+        const QString group = QString::fromUtf8(s.group);
+        const QString key = QString::fromUtf8(s.key);
+        flat.set(group + QLatin1Char('.') + key, QString::fromUtf8(s.value));
+        ZEPDictionary* groupDictionary = grouped.getDictionary(group);
+        if (!groupDictionary) {
+            groupDictionary = new ZEPDictionary();
+            grouped.set(group, groupDictionary);
+        }
+        groupDictionary->set(key, QString::fromUtf8(s.value));
+        groupDictionary->release();
+    }
+
+    MessageCapture capture;
+    for (const ZEPDictionary* written : {&flat, &grouped}) {
+        const QString text = written->marshal();
+        EXPECT_FALSE(text.contains(QLatin1String(",,"))) << "no item is written empty";
+        Read back{text};
+        EXPECT_EQ(back->marshal(), text) << "read back, every item is stored as it was";
+        for (const Setting& s : settings) {
+            const QString group = QString::fromUtf8(s.group);
+            const QString key = QString::fromUtf8(s.key);
+            if (written == &flat) {
+                EXPECT_EQ(back->marshalItem(group + QLatin1Char('.') + key),
+                          flat.marshalItem(group + QLatin1Char('.') + key));
+            } else {
+                ZEPDictionary* groupDictionary = back->getDictionary(group);
+                ASSERT_NE(groupDictionary, nullptr) << s.group;
+                EXPECT_EQ(groupDictionary->marshalItem(key),
+                          key + QStringLiteral("=h") + marshalString(QString::fromUtf8(s.value)));
+                groupDictionary->release();
+            }
+        }
+    }
+    EXPECT_EQ(
+        Read { flat.marshal() } -> keys(), flat.keys());
+
+    EXPECT_TRUE(capture.messages().isEmpty());
+}
+
+// A dotted own key beside a nested dictionary of its first step, which a walk of the key
+// does not find it in: written as it is held, and read back through set(), which stores
+// it in that dictionary. The getters find it from then on, and the text settles.
+TEST(DictionaryText, DottedOwnKeyBesideANestedDictionaryOfItsFirstStep)
+{
+    ZEPDictionary beside;
+    beside.set(QStringLiteral("fs.protected_fifos"), qint32(1)); // no "fs" yet: stored whole
+    ZEPDictionary* fs = new ZEPDictionary();
+    fs->set(QStringLiteral("protected_regular"), qint32(2));
+    beside.set(QStringLiteral("fs"), fs);
+    fs->release();
+    EXPECT_EQ(beside.keys(), (QStringList{"fs", "fs.protected_fifos"}));
+    EXPECT_FALSE(beside.exists(QStringLiteral("fs.protected_fifos")));
+
+    const QString text = beside.marshal();
+    EXPECT_EQ(text, QStringLiteral("fs=iprotected_regular!3dd2,fs.protected_fifos=d1"));
+    Read back{text};
+    EXPECT_EQ(back->keys(), QStringList{"fs"});
+    EXPECT_EQ(back->getLong(QStringLiteral("fs.protected_fifos")), 1);
+    EXPECT_EQ(back->getLong(QStringLiteral("fs.protected_regular")), 2);
+    const QString settled = back->marshal();
+    EXPECT_EQ(settled, QStringLiteral("fs=iprotected_fifos!3dd1!2cprotected_regular!3dd2"));
+    EXPECT_EQ(
+        Read { settled } -> marshal(), settled);
 }
 
 TEST(DictionaryText, ItemSplitting)

@@ -33,9 +33,9 @@ public:
 };
 
 // The plain writer. A dictionary met again further down its own nesting is written as
-// empty. A listed key is written from the dictionary's own entries, or else from its
-// parent chain; a dotted one only when exists() finds it, and as an empty item
-// otherwise.
+// empty. Every own entry is written; a listed key that is not an own one is written
+// from the parent chain, a dotted one only when exists() finds it, and as an empty
+// item otherwise.
 class Reference
 {
 public:
@@ -54,8 +54,9 @@ public:
     // The item text for `key`, or a null string.
     QString item(const ZEPDictionary& dictionary, const QString& key)
     {
+        const bool own = Lookup::find(dictionary, key, false) != nullptr;
         const bool single = !key.contains(QLatin1Char('.'));
-        const ZEPValue* value = single || dictionary.exists(key) ? Lookup::find(dictionary, key, true) : nullptr;
+        const ZEPValue* value = own || single || dictionary.exists(key) ? Lookup::find(dictionary, key, true) : nullptr;
         return value ? key + QLatin1Char('=') + valueText(*value) : QString();
     }
 
@@ -125,8 +126,9 @@ private:
 
     QString text(int maxLength)
     {
-        static const char16_t units[] = {u'a', u'Z', u'0', u'-', u'_', u' ', u'!', u',', u'=', u'.', u'%', u'#',
-                                         u':', 0x00E9, 0x4E2D, 0xD83D, 0xDE00, 0xD800, 0xDC00, 0x0000, 0xFEFF};
+        static const char16_t units[]
+            = {u'a', u'Z', u'0',   u'-',   u'_',   u' ',   u'!',   u',',   u'=',   u'.',  u'%',
+               u'#', u':', 0x00E9, 0x4E2D, 0xD83D, 0xDE00, 0xD800, 0xDC00, 0x0000, 0xFEFF};
         QString result;
         for (int i = below(maxLength + 1); i > 0; --i)
             result.append(QChar(units[below(int(sizeof units / sizeof units[0]))]));
@@ -158,8 +160,12 @@ private:
         case 3:
             return dictionary.set(k, qint32(m_random()));
         case 4: {
-            const double numbers[] = {0.5, -1e-7, 123456789.0, std::numeric_limits<double>::quiet_NaN(),
-                                      -std::numeric_limits<double>::infinity(), double(qint32(m_random())) / 7};
+            const double numbers[] = {0.5,
+                                      -1e-7,
+                                      123456789.0,
+                                      std::numeric_limits<double>::quiet_NaN(),
+                                      -std::numeric_limits<double>::infinity(),
+                                      double(qint32(m_random())) / 7};
             return dictionary.set(k, numbers[below(6)]);
         }
         case 5:
