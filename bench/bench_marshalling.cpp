@@ -1,10 +1,15 @@
 // Whole-dictionary text form against the two ways a Qt program would keep the same
-// settings: QJsonDocument (compact) of a QVariantMap, and QDataStream of it.
+// settings: QJsonDocument (compact) of a QVariantMap, and QDataStream of it. Besides
+// the settings shapes, chains of nested dictionaries, whose text grows with the square
+// of the depth: the writer's time must follow the text, not depth times the text, so
+// its anchor is the floor of writing a text that long, a copy of it into a new string.
 
 #include "BenchInputs.h"
 #include "BenchRegistry.h"
 
 #include <zepbase/ZEPDictionary.h>
+#include <zepbase/ZEPStrings.h>
+#include <zepbase/ZEPValue.h>
 
 #include <QtCore/QDataStream>
 #include <QtCore/QIODevice>
@@ -155,6 +160,58 @@ void jsonInRow(benchmark::State& state, Shape shape)
     state.SetItemsProcessed(state.iterations() * itemCount(shape));
 }
 
+// A chain of `depth` nested dictionaries: each level holds a long, a short string with
+// a blank and the next level under "k", so that every level has escapes of its own.
+struct ChainData
+{
+    std::unique_ptr<ZEPDictionary, DictionaryReleaser> dictionary;
+    QString text;
+};
+
+const ChainData& chainData(int depth)
+{
+    static std::map<int, ChainData> cache;
+    auto it = cache.find(depth);
+    if (it == cache.end()) {
+        ZEPDictionary* below = nullptr;
+        for (int level = depth; level >= 1; --level) {
+            auto* above = new ZEPDictionary;
+            above->set(QStringLiteral("n"), qint32(level));
+            above->set(QStringLiteral("s"), QStringLiteral("level %1").arg(level));
+            if (below) {
+                above->set(QStringLiteral("k"), below);
+                below->release();
+            }
+            below = above;
+        }
+        ChainData data;
+        data.dictionary.reset(below);
+        data.text = below->marshal();
+        it = cache.emplace(depth, std::move(data)).first;
+    }
+    return it->second;
+}
+
+void marshalChainRow(benchmark::State& state, int depth)
+{
+    const ChainData& data = chainData(depth);
+    // Each level's text is the encoded text of the level below, then its own items.
+    const ZEPDictionary* second = data.dictionary->getValue(QStringLiteral("k")).asDictionary();
+    if (!data.text.startsWith(QLatin1String("k=i") + marshalString(second->marshal()) + QLatin1String(",n=d1,")))
+        return failRow(state, "the chain's text is not its second level's text encoded");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(data.dictionary->marshal());
+    state.SetBytesProcessed(state.iterations() * data.text.size());
+}
+
+void copyChainTextRow(benchmark::State& state, int depth)
+{
+    const QString& text = chainData(depth).text;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QString(text.constData(), text.size()));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
 } // namespace
 
 void registerMarshallingBenchmarks()
@@ -169,6 +226,12 @@ void registerMarshallingBenchmarks()
         benchmark::RegisterBenchmark(("unmarshal/anchor:QDataStream>>" + label).c_str(), streamInRow, shape);
         benchmark::RegisterBenchmark(("unmarshal/anchor:QJsonDocument::fromJson().toVariant()" + label).c_str(),
                                      jsonInRow, shape);
+    }
+    for (const int depth : {64, 256, 1024}) {
+        const std::string label = "/chain/" + std::to_string(depth);
+        benchmark::RegisterBenchmark(("marshal/marshal" + label).c_str(), marshalChainRow, depth);
+        benchmark::RegisterBenchmark(("marshal/anchor:QString-copy-of-its-text" + label).c_str(), copyChainTextRow,
+                                     depth);
     }
 }
 

@@ -266,6 +266,23 @@ def main():
                 label += f" (grew {lb / ls:.1f}x, QDataStream {ab / as_:.1f}x)"
             c.add(label, value, "<= 1.5", None if value is None else value <= 1.5)
 
+    c.section("marshal of a chain of nested dictionaries (its text grows with the square of the depth)")
+    for depth in ["64", "256", "1024"]:
+        c.costs(f"{depth} levels / copying a text as long as its own", f"marshal/marshal/chain/{depth}",
+                f"marshal/anchor:QString-copy-of-its-text/chain/{depth}")
+    ratios = {}
+    for depth in ["256", "1024"]:
+        lib, floor = c.t(f"marshal/marshal/chain/{depth}"), c.t(f"marshal/anchor:QString-copy-of-its-text/chain/{depth}")
+        ratios[depth] = lib / floor if lib and floor else None
+    value = ratios["1024"] / ratios["256"] if ratios["256"] and ratios["1024"] else None
+    c.add("linear in the text: 256 -> 1024 levels, growth of the ratio above", value, "<= 1.5 (linear: 1)",
+          None if value is None else value <= 1.5)
+    flat = rows.get(f"marshal/marshal/{main_shape}", {}).get("bytes_per_second")
+    chain = rows.get("marshal/marshal/chain/1024", {}).get("bytes_per_second")
+    value = flat / chain if flat and chain else None
+    c.add(f"time per character written, 1024 levels / {main_shape}", value, "<= 1.5x",
+          None if value is None else value <= 1.5)
+
     c.section("interpolateString, 50 names over 3 dictionaries, a placeholder every 100 characters")
     t10, t1m = c.t("interpolate/interpolateString/50names-3dicts/10KiB"), \
         c.t("interpolate/interpolateString/50names-3dicts/1MiB")
