@@ -103,6 +103,28 @@ bool defer(PendingReleases& pending, ZEPDictionary* dictionary) noexcept
     }
 }
 
+// Clears every value as clear() does, the references to their dictionaries put on the
+// list in key order.
+void clearEntryValues(Entries& entries, ReleaseWork& work)
+{
+    const bool wasCollecting = work.collecting;
+    work.collecting = true;
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        it->clear();
+    work.collecting = wasCollecting;
+}
+
+// Gives back every reference on the list, last first, with those that the
+// destructions it causes put on it in turn.
+void releaseAll(PendingReleases& pending)
+{
+    while (!pending.isEmpty()) {
+        ZEPDictionary* const next = pending.last();
+        pending.removeLast();
+        next->release();
+    }
+}
+
 } // namespace
 
 ZEPValue* ZEPDictionaryPrivate::entryOf(const Entries& entries, const QString& key)
@@ -159,29 +181,29 @@ ZEPDictionary& ZEPDictionary::operator=(const ZEPDictionary& other)
 ZEPDictionary::~ZEPDictionary()
 {
     ReleaseWork& work = t_releaseWork;
-    PendingReleases outermostList;
-    const bool outermost = !work.pending;
-    if (outermost)
-        work.pending = &outermostList;
-    PendingReleases& pending = *work.pending;
-    const qsizetype ownFrom = pending.size();
-
-    const bool wasCollecting = work.collecting;
-    work.collecting = true;
-    ZEPDictionary::clear();
-    work.collecting = wasCollecting;
-    // Without room on the list (memory exhausted) the parent is released right here.
-    if (m_parent && !defer(pending, m_parent))
-        m_parent->release();
-    std::reverse(pending.begin() + ownFrom, pending.end());
-    if (!outermost)
+    if (work.pending) {
+        // Inside another destruction on this thread, which gives back what this one held.
+        PendingReleases& pending = *work.pending;
+        const qsizetype ownFrom = pending.size();
+        clearEntryValues(m_entries, work);
+        m_entries = Entries();
+        // Without room on the list (memory exhausted) the parent is released right here.
+        if (m_parent && !defer(pending, m_parent))
+            m_parent->release();
+        std::reverse(pending.begin() + ownFrom, pending.end());
         return;
-
-    while (!pending.isEmpty()) {
-        ZEPDictionary* const next = pending.last();
-        pending.removeLast();
-        next->release();
     }
+    // The outermost destruction gives its entries' dictionaries back before its map
+    // goes, as clear() does, and its parent last.
+    PendingReleases pending;
+    work.pending = &pending;
+    clearEntryValues(m_entries, work);
+    std::reverse(pending.begin(), pending.end());
+    releaseAll(pending);
+    m_entries = Entries();
+    if (m_parent)
+        m_parent->release();
+    releaseAll(pending);
     work.pending = nullptr;
 }
 

@@ -138,8 +138,7 @@ TEST_P(LibraryTexts, ReadWithoutProblemsAndBackFromJson)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dictionaries, LibraryTexts,
-                         ::testing::Values(LibraryText{"FlatGroupKeys", flatGroupKeys},
-                                           LibraryText{"Groups", groups},
+                         ::testing::Values(LibraryText{"FlatGroupKeys", flatGroupKeys}, LibraryText{"Groups", groups},
                                            LibraryText{"DottedKeyBesideItsGroup", dottedKeyBesideItsGroup},
                                            LibraryText{"KindsAndSharing", kindsAndSharing},
                                            LibraryText{"DeepChain", deepChain}),
