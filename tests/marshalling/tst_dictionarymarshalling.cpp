@@ -1,6 +1,7 @@
 #include "../values/ValueKindTable.h"
 
 #include <MessageCapture.h>
+#include <SettingsShapes.h>
 
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPStrings.h>
@@ -192,64 +193,31 @@ TEST(DictionaryText, DottedOwnKeys)
 }
 
 // Settings files loaded as dictionaries: "group.key" keys on one dictionary, or a
-// dictionary per group whose own keys may hold dots (sysctl names) and may stand
-// beside a nested group of the same first step. Every key is written, and reading the
-// text back loses none of them.
+// dictionary per group whose own keys may hold dots. Every key is written, and reading
+// the text back loses none of them: each is stored as it was.
 TEST(DictionaryText, SettingsWithDottedKeysKeepEveryKey)
 {
-    struct Setting
-    {
-        const char* group;
-        const char* key;
-        const char* value;
-    };
-    const Setting settings[] = {
-        {"General", "language", "de_DE"},       {"General", "window.width", "640"},
-        {"Network", "proxy", "http://p:8080/"}, {"Network", "timeout", "30"},
-        {"sysctl", "fs.protected_fifos", "1"},  {"sysctl", "kernel.pid_max", "4194304"},
-        {"sysctl", "net.ipv4.ip_forward", "0"}, {"Paths", "a..b", "two dots"},
-        {"Paths", ".hidden", "leading dot"},    {"Paths", "trailing.", "trailing dot"},
-    };
-
-    ZEPDictionary flat;
-    ZEPDictionary grouped;
-    for (const Setting& s : settings) {
-        const QString group = QString::fromUtf8(s.group);
-        const QString key = QString::fromUtf8(s.key);
-        flat.set(group + QLatin1Char('.') + key, QString::fromUtf8(s.value));
-        ZEPDictionary* groupDictionary = grouped.getDictionary(group);
-        if (!groupDictionary) {
-            groupDictionary = new ZEPDictionary();
-            grouped.set(group, groupDictionary);
-        }
-        groupDictionary->set(key, QString::fromUtf8(s.value));
-        groupDictionary->release();
-    }
-
     MessageCapture capture;
-    for (const ZEPDictionary* written : {&flat, &grouped}) {
+    ZEPDictionary* flat = loadFlatSettings();
+    ZEPDictionary* grouped = loadGroupedSettings();
+    for (const ZEPDictionary* written : {flat, grouped}) {
         const QString text = written->marshal();
         EXPECT_FALSE(text.contains(QLatin1String(",,"))) << "no item is written empty";
         Read back{text};
-        EXPECT_EQ(back->marshal(), text) << "read back, every item is stored as it was";
-        for (const Setting& s : settings) {
-            const QString group = QString::fromUtf8(s.group);
-            const QString key = QString::fromUtf8(s.key);
-            if (written == &flat) {
-                EXPECT_EQ(back->marshalItem(group + QLatin1Char('.') + key),
-                          flat.marshalItem(group + QLatin1Char('.') + key));
-            } else {
-                ZEPDictionary* groupDictionary = back->getDictionary(group);
-                ASSERT_NE(groupDictionary, nullptr) << s.group;
-                EXPECT_EQ(groupDictionary->marshalItem(key),
-                          key + QStringLiteral("=h") + marshalString(QString::fromUtf8(s.value)));
-                groupDictionary->release();
-            }
-        }
+        EXPECT_EQ(back->keys(), written->keys());
+        EXPECT_EQ(back->marshal(), text);
     }
-    EXPECT_EQ(
-        Read { flat.marshal() } -> keys(), flat.keys());
-
+    for (const SettingRow& row : kSettingRows) {
+        SCOPED_TRACE(flatKey(row).toStdString());
+        const QString item
+            = QString::fromUtf8(row.key) + QStringLiteral("=h") + marshalString(QString::fromUtf8(row.value));
+        EXPECT_EQ(flat->marshalItem(flatKey(row)), QString::fromUtf8(row.group) + QLatin1Char('.') + item);
+        ZEPDictionary* group = grouped->getDictionary(QString::fromUtf8(row.group));
+        EXPECT_EQ(group->marshalItem(QString::fromUtf8(row.key)), item);
+        group->release();
+    }
+    flat->release();
+    grouped->release();
     EXPECT_TRUE(capture.messages().isEmpty());
 }
 

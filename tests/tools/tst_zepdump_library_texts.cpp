@@ -7,56 +7,16 @@
 #include "ZepdumpCase.h"
 
 #include <RowName.h>
+#include <SettingsShapes.h>
 
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPValue.h>
-
-#include <QtCore/QObject>
 
 #include <functional>
 #include <limits>
 #include <ostream>
 
 namespace {
-
-struct Setting
-{
-    const char* group;
-    const char* key;
-    const char* value;
-};
-
-const Setting kSettings[] = {
-    {"General", "language", "de_DE"},       {"General", "window.width", "640"},
-    {"Network", "proxy", "http://p:8080/"}, {"Network", "no_proxy", "localhost, .example.org"},
-    {"sysctl", "fs.protected_fifos", "1"},  {"sysctl", "net.ipv4.ip_forward", "0"},
-    {"Paths", ".hidden", "leading dot"},    {"Paths", "a..b", "two dots"},
-    {"Paths", "trailing.", "trailing dot"}, {"Unicode", "caf\xc3\xa9", "\xf0\x9f\x98\x80 = 100%"},
-};
-
-ZEPDictionary* flatGroupKeys()
-{
-    auto* dictionary = new ZEPDictionary;
-    for (const Setting& s : kSettings)
-        dictionary->set(QString::fromUtf8(s.group) + QLatin1Char('.') + QString::fromUtf8(s.key), s.value);
-    return dictionary;
-}
-
-ZEPDictionary* groups()
-{
-    auto* dictionary = new ZEPDictionary;
-    for (const Setting& s : kSettings) {
-        const QString group = QString::fromUtf8(s.group);
-        ZEPDictionary* groupDictionary = dictionary->getDictionary(group);
-        if (!groupDictionary) {
-            groupDictionary = new ZEPDictionary;
-            dictionary->set(group, groupDictionary);
-        }
-        groupDictionary->set(QString::fromUtf8(s.key), s.value);
-        groupDictionary->release();
-    }
-    return dictionary;
-}
 
 ZEPDictionary* dottedKeyBesideItsGroup()
 {
@@ -138,7 +98,8 @@ TEST_P(LibraryTexts, ReadWithoutProblemsAndBackFromJson)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dictionaries, LibraryTexts,
-                         ::testing::Values(LibraryText{"FlatGroupKeys", flatGroupKeys}, LibraryText{"Groups", groups},
+                         ::testing::Values(LibraryText{"FlatGroupKeys", loadFlatSettings},
+                                           LibraryText{"Groups", loadGroupedSettings},
                                            LibraryText{"DottedKeyBesideItsGroup", dottedKeyBesideItsGroup},
                                            LibraryText{"KindsAndSharing", kindsAndSharing},
                                            LibraryText{"DeepChain", deepChain}),
