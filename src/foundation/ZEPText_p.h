@@ -31,8 +31,7 @@ inline void fillTwoMarkers(QString& out, QLatin1String before, const QString& fi
 }
 
 // Appends `value` in decimal, as QString::number writes it, without a temporary string.
-// Not inlined: the digit buffer stays off the frames of its callers, one of which is on
-// the stack once for every level of a nested dictionary being written.
+// Not inlined: the digit buffer stays off the frames of its callers.
 Q_NEVER_INLINE inline void appendDecimal(QString& out, qint64 value)
 {
     char16_t digits[20];
