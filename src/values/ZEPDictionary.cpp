@@ -6,6 +6,7 @@
 #include <QtCore/QVarLengthArray>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -339,12 +340,26 @@ ZEPValue ZEPDictionary::getValue(const QString& key) const
         return *found;
     if (!m_parent)
         return ZEPValue();
-    // The parent is asked through the virtual slot, so the chain is guarded by the
-    // dictionaries being asked rather than walked here.
+    // Each parent is asked what its own getValue() answers. A parent of this very class
+    // answers as this function does, so it is asked here, in a loop, and no length of
+    // chain makes the lookup recurse; a parent of a derived class is asked through the
+    // virtual slot. The chain is guarded by the dictionaries that handed the question
+    // on through the slot and, for the loop, by the parent-loop guard.
     const AskingParent asking(this);
-    if (AskingParent::isVisiting(m_parent))
-        return ZEPValue();
-    return m_parent->getValue(key);
+    zepguard::ChainLoopGuard<ZEPDictionary> loop(this);
+    for (const ZEPDictionary* parent = m_parent;;) {
+        if (typeid(*parent) != typeid(ZEPDictionary)) {
+            if (AskingParent::isVisiting(parent))
+                return ZEPValue();
+            return parent->getValue(key);
+        }
+        Private::walk(*parent, key, &found, nullptr, false);
+        if (found)
+            return *found;
+        parent = parent->m_parent;
+        if (!parent || loop.loopsAt(parent) || AskingParent::isVisiting(parent))
+            return ZEPValue();
+    }
 }
 
 QObject* ZEPDictionary::getObject(const QString& key) const

@@ -124,6 +124,32 @@ TEST_F(DeepStructures, PartHeldElsewhereOutlivesTheRest)
     EXPECT_EQ(leaf, kDepth);
 }
 
+// getValue() asks each parent what the parent's own getValue() answers; up a chain of
+// plain dictionaries it does so in a loop, so no length of chain overflows a small
+// stack, whether the value is found at the far end or nowhere.
+TEST_F(DeepStructures, ValueLookupUpAParentChainOfPlainDictionaries)
+{
+    constexpr int kLength = 100000;
+    ZEPValue found;
+    ZEPValue missing;
+    qint32 leftAfterRelease = -1;
+    onSmallStack([&] {
+        ZEPDictionary* first = new ZEPDictionary;
+        first->set(QStringLiteral("leaf"), qint32(kLength));
+        for (int level = 1; level < kLength; ++level) {
+            ZEPDictionary* child = new ZEPDictionary(first);
+            first->release();
+            first = child;
+        }
+        found = first->getValue(QStringLiteral("leaf"));
+        missing = first->getValue(QStringLiteral("missing"));
+        leftAfterRelease = first->release();
+    });
+    EXPECT_TRUE(found == ZEPValue(qint32(kLength)));
+    EXPECT_TRUE(missing.isNull());
+    EXPECT_EQ(leftAfterRelease, 0);
+}
+
 // The dictionary `levels` levels down from `first` along "k", borrowed.
 ZEPDictionary* levelBelow(ZEPDictionary* first, int levels)
 {

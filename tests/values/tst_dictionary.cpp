@@ -443,36 +443,59 @@ TEST_F(ParentChild, GetValueAsksTheParentThroughItsVirtualSlot)
 // ---- parent chains that loop ---------------------------------------------------
 
 // Assignment takes the source's parent, so a dictionary can become its own ancestor.
-TEST(DictionaryParentLoop, LookupsEndOnLoopsOfEveryLength)
+// The loop is made of plain dictionaries, which getValue() asks in a loop of its own,
+// of a derived class, asked through the virtual slot, or of both in turn.
+enum class LoopMembers { Derived, Plain, Alternating };
+
+struct LoopRow
+{
+    const char* name;
+    LoopMembers members;
+};
+
+class DictionaryParentLoop : public ::testing::TestWithParam<LoopRow>
+{
+protected:
+    static ZEPDictionary* member(int index, ZEPDictionary* parent)
+    {
+        const LoopMembers members = GetParam().members;
+        const bool derived = members == LoopMembers::Derived || (members == LoopMembers::Alternating && index % 2 == 0);
+        return derived ? new Probe(parent) : new ZEPDictionary(parent);
+    }
+};
+
+TEST_P(DictionaryParentLoop, LookupsEndOnLoopsOfEveryLength)
 {
     // Up to 9, so the loop check sees chains longer than its first few strides.
     for (int length = 1; length <= 9; ++length) {
         SCOPED_TRACE("loop of " + std::to_string(length));
-        std::vector<Probe*> chain;
-        chain.push_back(new Probe());
+        std::vector<ZEPDictionary*> chain;
+        chain.push_back(member(0, nullptr));
         for (int i = 1; i < length; ++i)
-            chain.push_back(new Probe(chain.back()));
+            chain.push_back(member(i, chain.back()));
         {
             const ZEPDictionary closing(chain.back());
             *chain.front() = closing; // chain[0]'s parent is now chain[length - 1]
         }
-        Probe* first = chain.front();
-        Probe* last = chain.back();
+        ZEPDictionary* first = chain.front();
+        ZEPDictionary* last = chain.back();
         last->set(QStringLiteral("far"), qint32(8));
         ZEPDictionary* inner = new ZEPDictionary();
         last->set(QStringLiteral("d"), inner);
         inner->release();
 
         const QString missing = QStringLiteral("missing");
-        for (Probe* start : chain) {
+        for (ZEPDictionary* start : chain) {
             EXPECT_EQ(start->getLong(QStringLiteral("far")), 8);
             EXPECT_FALSE(start->exists(missing));
             EXPECT_EQ(start->getLong(missing), 0);
             EXPECT_TRUE(start->getValue(missing).isNull());
             EXPECT_EQ(start->getValue(QStringLiteral("far")).asLong(), 8);
             EXPECT_EQ(start->getObject(QStringLiteral("far")), nullptr);
-            EXPECT_EQ(start->_internalGetValue(missing, true), nullptr);
-            EXPECT_NE(start->_internalGetValue(QStringLiteral("far"), true), nullptr);
+            if (auto* probe = dynamic_cast<Probe*>(start)) {
+                EXPECT_EQ(probe->_internalGetValue(missing, true), nullptr);
+                EXPECT_NE(probe->_internalGetValue(QStringLiteral("far"), true), nullptr);
+            }
             EXPECT_FALSE(start->exists(QStringLiteral("missing.path")));
             start->set(QStringLiteral("d.x"), qint32(1));
             start->set(QStringLiteral("gone.x"), qint32(1));
@@ -489,6 +512,12 @@ TEST(DictionaryParentLoop, LookupsEndOnLoopsOfEveryLength)
             (*it)->release();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Members, DictionaryParentLoop,
+                         ::testing::Values(LoopRow{"Derived", LoopMembers::Derived},
+                                           LoopRow{"Plain", LoopMembers::Plain},
+                                           LoopRow{"Alternating", LoopMembers::Alternating}),
+                         rowName);
 
 // ---- ownership -----------------------------------------------------------------
 
