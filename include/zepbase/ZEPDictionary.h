@@ -83,6 +83,24 @@ public:
     // Stores a new copy of `value`; the entry holds its only reference.
     void set(const QString& key, const ZEPDictionary& value);
     void set(const QString& key, const ZEPValue& value);
+    // As the ZEPValue constructors of the same arguments: text of other character widths
+    // is stored as a string, wide integers as an eLong or their digits, and the pointers
+    // that ZEPValue refuses do not compile.
+    template <typename Unit, std::enable_if_t<ZEPDetail::IsTextUnit<Unit>::value, int> = 0>
+    void set(const QString& key, const Unit* text)
+    {
+        set(key, ZEPDetail::textFrom(text));
+    }
+    template <typename Integer, std::enable_if_t<ZEPDetail::isWideInteger<Integer>(), int> = 0>
+    void set(const QString& key, Integer value)
+    {
+        set(key, ZEPValue(value));
+    }
+    template <typename Pointer, std::enable_if_t<ZEPDetail::isRefusedPointer<Pointer>(), int> = 0>
+    void set(const QString& key, Pointer pointer)
+    {
+        set(key, ZEPValue(pointer));
+    }
 
     // Removes the entry the key path names, if the dictionary it leads to holds it
     // itself; never removes an entry of a parent.

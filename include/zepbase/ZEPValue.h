@@ -6,7 +6,10 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <type_traits>
+
 class QObject;
+class ZEPBase;
 class ZEPDictionary;
 
 // The kinds a ZEPValue can hold. The numbers are part of the text format: the kind
@@ -23,6 +26,175 @@ enum eValueType {
     eDictionary = 8, // ZEPDictionary pointer, holding one reference
     eStringList = 9, // kept as the list's encoded text (marshalStringList)
 };
+
+// Not API: how the constructors, set() and the comparisons below sort the arguments
+// that the plain overloads would take the wrong way (a pointer as bool, a 64-bit
+// integer as an ambiguous call).
+namespace ZEPDetail {
+
+// Code units of text other than char, read up to a terminating zero.
+template <typename Unit>
+struct IsTextUnit : std::false_type
+{
+};
+template <>
+struct IsTextUnit<QChar> : std::true_type
+{
+};
+template <>
+struct IsTextUnit<char16_t> : std::true_type
+{
+};
+template <>
+struct IsTextUnit<char32_t> : std::true_type
+{
+};
+template <>
+struct IsTextUnit<wchar_t> : std::true_type
+{
+};
+#if defined(__cpp_char8_t)
+template <>
+struct IsTextUnit<char8_t> : std::true_type
+{
+};
+#endif
+
+// Null gives a null string, as for const char*.
+inline QString textFrom(const QChar* text)
+{
+    return text ? QString(text, -1) : QString();
+}
+inline QString textFrom(const char16_t* text)
+{
+    return text ? QString::fromUtf16(text) : QString();
+}
+inline QString textFrom(const char32_t* text)
+{
+    return text ? QString::fromUcs4(text) : QString();
+}
+inline QString textFrom(const wchar_t* text)
+{
+    return text ? QString::fromWCharArray(text) : QString();
+}
+#if defined(__cpp_char8_t)
+inline QString textFrom(const char8_t* text)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(text));
+}
+#endif
+
+template <typename T>
+constexpr bool isCharacter()
+{
+    using U = std::remove_cv_t<T>;
+#if defined(__cpp_char8_t)
+    if constexpr (std::is_same_v<U, char8_t>)
+        return true;
+#endif
+    return std::disjunction_v<std::is_same<U, char>, std::is_same<U, signed char>, std::is_same<U, unsigned char>,
+                              std::is_same<U, wchar_t>, std::is_same<U, char16_t>, std::is_same<U, char32_t>>;
+}
+
+// An integer that does not promote to int (unsigned int, long, long long, qint64,
+// qsizetype, size_t ...), for which the plain overloads are ambiguous.
+template <typename T>
+constexpr bool isWideInteger()
+{
+    if constexpr (!std::is_integral_v<T> || std::is_same_v<T, bool> || isCharacter<T>())
+        return false;
+    else
+        return !std::is_same_v<decltype(+T()), int>;
+}
+
+template <typename T>
+constexpr bool fitsLong(T value)
+{
+    if constexpr (std::is_signed_v<T>)
+        return static_cast<long long>(value) >= -2147483647LL - 1 && static_cast<long long>(value) <= 2147483647LL;
+    else
+        return static_cast<unsigned long long>(value) <= 2147483647ULL;
+}
+
+template <typename T>
+QString decimal(T value)
+{
+    if constexpr (std::is_signed_v<T>)
+        return QString::number(static_cast<qlonglong>(value));
+    else
+        return QString::number(static_cast<qulonglong>(value));
+}
+
+enum class PointerRule {
+    NotAPointer,
+    Accepted,      // char*, a text unit pointer, QObject*, ZEPDictionary*, any other object pointer as void*
+    ConstData,     // would be bool: no overload takes a pointer to const or volatile data
+    Function,      // would be bool: function and member pointers
+    Bytes,         // signed and unsigned char: neither text nor taken as such
+    LibraryObject, // would be void*: a ZEPBase object that is not a ZEPDictionary
+};
+
+template <typename T>
+constexpr PointerRule pointerRule()
+{
+    if constexpr (std::is_member_pointer_v<T>) {
+        return PointerRule::Function;
+    } else if constexpr (!std::is_pointer_v<T>) {
+        return PointerRule::NotAPointer;
+    } else {
+        using Pointee = std::remove_pointer_t<T>;
+        using Unit = std::remove_cv_t<Pointee>;
+        constexpr bool isLibraryObject = std::is_convertible_v<Pointee*, ZEPBase*>;
+        constexpr bool isDictionary = std::is_convertible_v<Pointee*, ZEPDictionary*>;
+        constexpr bool isQObject = std::is_convertible_v<Pointee*, QObject*>;
+        if constexpr (std::is_function_v<Pointee>)
+            return PointerRule::Function;
+        else if constexpr (std::is_volatile_v<Pointee>)
+            return PointerRule::ConstData;
+        else if constexpr (std::is_same_v<Unit, char> || IsTextUnit<Unit>::value)
+            return PointerRule::Accepted;
+        else if constexpr (std::is_same_v<Unit, signed char> || std::is_same_v<Unit, unsigned char>)
+            return PointerRule::Bytes;
+        else if constexpr (std::is_const_v<Pointee>)
+            return PointerRule::ConstData;
+        else if constexpr (isLibraryObject && !isDictionary && !isQObject)
+            return PointerRule::LibraryObject;
+        else
+            return PointerRule::Accepted;
+    }
+}
+
+template <typename T>
+constexpr bool isRefusedPointer()
+{
+    constexpr PointerRule rule = pointerRule<T>();
+    return rule != PointerRule::NotAPointer && rule != PointerRule::Accepted;
+}
+
+// Instantiated only for a refused pointer: the message says why and what to pass.
+template <typename T>
+constexpr void refusePointer()
+{
+    constexpr PointerRule rule = pointerRule<T>();
+    static_assert(rule != PointerRule::ConstData,
+                  "ZEPValue takes no pointer to const data (const ZEPDictionary*, const QObject*, const void*, ...): "
+                  "it would be stored as bool. Pass a non-const pointer, a ZEPDictionary by reference to store a "
+                  "copy of it, or text as a QString.");
+    static_assert(rule != PointerRule::Function,
+                  "ZEPValue takes no function or member pointer: it would be stored as bool.");
+    static_assert(rule != PointerRule::Bytes,
+                  "ZEPValue takes no signed or unsigned char pointer: pass text as const char* (UTF-8) or QString, "
+                  "an untyped pointer as void*.");
+    static_assert(rule != PointerRule::LibraryObject,
+                  "ZEPValue holds only ZEPDictionary among the library's objects: any other ZEPBase pointer "
+                  "(ZEPDictionaryBase*, ZEPDictionaryList*) would be stored as an untyped pointer. Cast it to "
+                  "ZEPDictionary* or void* explicitly.");
+}
+
+template <typename T>
+constexpr bool isPlainOperand();
+
+} // namespace ZEPDetail
 
 // A small tagged value: one of nine kinds of data, or nothing. It converts itself
 // to every plain type whatever kind it holds; a kind that does not convert gives
@@ -49,10 +221,61 @@ public:
     ZEPValue(const ZEPValue& other);
     virtual ~ZEPValue();
 
+    // Text of any other character width, up to its terminating zero: char16_t (u"..."),
+    // wchar_t (L"..."), char32_t (U"..."), QChar (QString::constData()) and, in C++20,
+    // char8_t (u8"..."). An eString; null gives an eString holding a null string.
+    template <typename Unit, std::enable_if_t<ZEPDetail::IsTextUnit<Unit>::value, int> = 0>
+    ZEPValue(const Unit* text)
+        : ZEPValue(ZEPDetail::textFrom(text))
+    {
+    }
+    // Integers that do not promote to int (unsigned int, long, qint64, qsizetype, size_t):
+    // an eLong when the value fits in 32 bits, otherwise an eString of its decimal digits,
+    // so that no digit is lost in memory or in the text form. asDouble() reads it.
+    template <typename Integer, std::enable_if_t<ZEPDetail::isWideInteger<Integer>(), int> = 0>
+    ZEPValue(Integer value)
+        : ZEPValue()
+    {
+        set(value);
+    }
+    // Does not compile: pointers to const data, function and member pointers, signed and
+    // unsigned char pointers and library objects other than ZEPDictionary, which would
+    // otherwise be stored as bool or as an untyped pointer. The message says what to pass.
+    template <typename Pointer, std::enable_if_t<ZEPDetail::isRefusedPointer<Pointer>(), int> = 0>
+    ZEPValue(Pointer)
+        : ZEPValue()
+    {
+        ZEPDetail::refusePointer<Pointer>();
+    }
+
     ZEPValue& operator=(const ZEPValue& other);
     // Same kind and same content; no conversion between kinds. NaN equals nothing;
     // pointers and dictionaries compare by address.
     bool operator==(const ZEPValue& other) const;
+    bool operator!=(const ZEPValue& other) const { return !(*this == other); }
+    // With a plain value: compared with the ZEPValue that the value makes, by the rule
+    // above. value == 3 holds for an eLong 3 only, not for eDouble 3.0 or eString "3";
+    // value == "on" for an eString "on".
+    template <typename T, std::enable_if_t<ZEPDetail::isPlainOperand<T>(), int> = 0>
+    friend bool operator==(const ZEPValue& value, const T& plain)
+    {
+        return value == ZEPValue(plain);
+    }
+    template <typename T, std::enable_if_t<ZEPDetail::isPlainOperand<T>(), int> = 0>
+    friend bool operator==(const T& plain, const ZEPValue& value)
+    {
+        return value == ZEPValue(plain);
+    }
+    template <typename T, std::enable_if_t<ZEPDetail::isPlainOperand<T>(), int> = 0>
+    friend bool operator!=(const ZEPValue& value, const T& plain)
+    {
+        return !(value == ZEPValue(plain));
+    }
+    template <typename T, std::enable_if_t<ZEPDetail::isPlainOperand<T>(), int> = 0>
+    friend bool operator!=(const T& plain, const ZEPValue& value)
+    {
+        return !(value == ZEPValue(plain));
+    }
 
     // Frees or releases what the value holds; the value becomes eNull.
     void clear();
@@ -67,11 +290,32 @@ public:
     void set(ZEPDictionary* value);
     void set(QObject* value);
     void set(void* value);
+    // As the constructors of the same arguments above.
+    template <typename Unit, std::enable_if_t<ZEPDetail::IsTextUnit<Unit>::value, int> = 0>
+    void set(const Unit* text)
+    {
+        set(ZEPDetail::textFrom(text));
+    }
+    template <typename Integer, std::enable_if_t<ZEPDetail::isWideInteger<Integer>(), int> = 0>
+    void set(Integer value)
+    {
+        if (ZEPDetail::fitsLong(value))
+            set(static_cast<qint32>(value));
+        else
+            set(ZEPDetail::decimal(value));
+    }
+    template <typename Pointer, std::enable_if_t<ZEPDetail::isRefusedPointer<Pointer>(), int> = 0>
+    void set(Pointer)
+    {
+        ZEPDetail::refusePointer<Pointer>();
+    }
 
     eValueType type() const;
     bool isNull() const;
     bool isEmpty() const;
 
+    // QString::arg(value) does not compile: every conversion below is an equal match.
+    // Name the one meant: arg(value.asString()), arg(value.asLong()).
     operator bool() const;
     bool asBool() const;
     // Doubles truncate toward zero; NaN and values outside 32 bits give -2147483648.
@@ -111,5 +355,16 @@ private:
         quint64 raw;
     } m_payload;
 };
+
+namespace ZEPDetail {
+
+// A plain value that a comparison with a ZEPValue takes: what a ZEPValue is made from.
+template <typename T>
+constexpr bool isPlainOperand()
+{
+    return !std::is_base_of_v<ZEPValue, T> && std::is_constructible_v<ZEPValue, const T&>;
+}
+
+} // namespace ZEPDetail
 
 #endif // ZEPBASE_ZEPVALUE_H
