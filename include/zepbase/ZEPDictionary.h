@@ -8,6 +8,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <iterator>
+
 class QObject;
 
 // A reference-counted map from key to ZEPValue, in ascending key order (UTF-16
@@ -52,6 +54,16 @@ public:
     // null when there is none.
     ZEPDictionary* getDictionary(const QString& key) const;
 
+    // The converting getters with a default of the caller's: `defaultValue` is answered
+    // where the one-argument form answers its fixed default (no value found here or in
+    // the parent chain); a value that is found is converted as there, eNull and eEmpty
+    // included.
+    bool getBool(const QString& key, bool defaultValue) const;
+    qint32 getLong(const QString& key, qint32 defaultValue) const;
+    double getDouble(const QString& key, double defaultValue) const;
+    QString getString(const QString& key, const QString& defaultValue) const;
+    QStringList getStringList(const QString& key, const QStringList& defaultValue) const;
+
     // Same as getString().
     QString get(const QString& key) const override;
     // True when a value of any kind is found, here or in the parent chain.
@@ -64,6 +76,55 @@ public:
     QStringList keys() const override;
     // getString() of each of keys(), in the same order.
     QStringList values() const override;
+    // The number of this dictionary's own entries, and whether it has none; what the
+    // parent holds is not counted.
+    qsizetype count() const;
+    bool isEmpty() const;
+
+    // One own entry, as iteration gives it: the key and the stored value, borrowed from
+    // the dictionary. for (const auto& [key, value] : *settings) works too.
+    struct Entry
+    {
+        const QString& key;
+        const ZEPValue& value;
+    };
+    // Iterates this dictionary's own entries in key order, nothing of the parent. The
+    // dictionary must not be changed while it is iterated.
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Entry;
+
+        const_iterator() = default;
+        Entry operator*() const { return Entry{m_position.key(), m_position.value()}; }
+        const_iterator& operator++()
+        {
+            ++m_position;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const const_iterator before = *this;
+            ++m_position;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return m_position == other.m_position; }
+        bool operator!=(const const_iterator& other) const { return m_position != other.m_position; }
+
+    private:
+        friend class ZEPDictionary;
+        explicit const_iterator(QMap<QString, ZEPValue>::const_iterator position)
+            : m_position(position)
+        {
+        }
+        QMap<QString, ZEPValue>::const_iterator m_position;
+    };
+    const_iterator begin() const { return const_iterator(m_entries.constBegin()); }
+    const_iterator end() const { return const_iterator(m_entries.constEnd()); }
 
     // Stores a value under the key path: a path lands in the dictionary that its
     // walk reaches; a single-step key, or a path whose walk fails, is stored whole
