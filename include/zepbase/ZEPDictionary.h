@@ -129,6 +129,9 @@ public:
     // Stores a value under the key path: a path lands in the dictionary that its
     // walk reaches; a single-step key, or a path whose walk fails, is stored whole
     // among this dictionary's own entries (no intermediate dictionaries are made).
+    // The walk searches the parent chain, so on a dictionary with a parent a path such
+    // as "window.width" can land in the parent's nested dictionary and change it; use
+    // setOwn() to write into this dictionary only.
     void set(const QString& key); // eEmpty
     void set(const QString& key, bool value);
     void set(const QString& key, qint32 value);
@@ -162,6 +165,13 @@ public:
     {
         set(key, ZEPValue(pointer));
     }
+
+    // Writes the key path into this dictionary only: each step before the last names a
+    // nested dictionary of its own, made where it is missing (replacing an own value of
+    // another kind, or a dictionary it shares with the parent chain) with the parent
+    // chain's dictionary at that path, if any, as its parent. The last step is stored
+    // among that dictionary's own entries. No dictionary of the parent chain changes.
+    void setOwn(const QString& path, const ZEPValue& value);
 
     // Removes the entry the key path names, if the dictionary it leads to holds it
     // itself; never removes an entry of a parent.

@@ -1,4 +1,5 @@
-// The dictionary's getters with a caller's default and its size.
+// The dictionary's getters with a caller's default, its size, and own-path writes for
+// layered settings (a child over a parent of defaults).
 
 #include <zepbase/ZEPDictionary.h>
 
@@ -55,4 +56,36 @@ qsizetype ZEPDictionary::count() const
 bool ZEPDictionary::isEmpty() const
 {
     return m_entries.isEmpty();
+}
+
+void ZEPDictionary::setOwn(const QString& path, const ZEPValue& value)
+{
+    // A copy first: `value` may live in an entry that a step below replaces.
+    const ZEPValue stored = value;
+    ZEPDictionary* current = this;
+    // The dictionary that the parent chain holds at the path walked so far, the parent
+    // that a nested dictionary made at this point takes.
+    ZEPDictionary* inherited = m_parent;
+    const QChar separator(Private::kStepSeparator);
+    qsizetype stepStart = 0;
+    for (qsizetype dot = path.indexOf(separator); dot >= 0; dot = path.indexOf(separator, stepStart)) {
+        const QString step = path.mid(stepStart, dot - stepStart);
+        stepStart = dot + 1;
+        if (inherited) {
+            const ZEPValue* found = Private::findForGetter(*inherited, step, Private::kindBit(eDictionary));
+            inherited = found ? found->asDictionary() : nullptr;
+        }
+        ZEPValue* own = Private::entryOf(current->m_entries, step);
+        // A nested dictionary that the parent chain holds too is not this dictionary's
+        // own to write into, even where an own entry shares it.
+        if (own && own->type() == eDictionary && own->asDictionary() != inherited) {
+            current = own->asDictionary();
+            continue;
+        }
+        ZEPDictionary* made = new ZEPDictionary(inherited);
+        current->m_entries[step].set(made);
+        made->release();
+        current = made;
+    }
+    current->m_entries[path.mid(stepStart)] = stored;
 }
