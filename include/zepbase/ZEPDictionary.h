@@ -2,6 +2,7 @@
 #define ZEPBASE_ZEPDICTIONARY_H
 
 #include <zepbase/ZEPDictionaryBase.h>
+#include <zepbase/ZEPRef.h>
 #include <zepbase/ZEPValue.h>
 
 #include <QtCore/QMap>
@@ -10,7 +11,9 @@
 
 #include <iterator>
 
+class QJsonObject;
 class QObject;
+class QVariant;
 
 // A reference-counted map from key to ZEPValue, in ascending key order (UTF-16
 // code units, case-sensitive).
@@ -193,6 +196,27 @@ public:
     // Stores one "key=value" item; false, storing nothing, when the item does not
     // split into exactly two parts at "=".
     bool unmarshalItem(const QString& item);
+
+    // The own entries as a QVariantMap, each value as ZEPValue::toVariant() makes it;
+    // nested dictionaries become nested maps of their own entries. A dictionary met
+    // again inside itself becomes an empty map, as in marshal(); one nested deeper than
+    // 1024 levels (this one is level 1) becomes an invalid QVariant, logging one line.
+    QMap<QString, QVariant> toVariantMap() const;
+    // A new dictionary, without parent, holding every entry of `map` that the text form
+    // can carry, nested maps as nested dictionaries. Refused, and `*ok` false: keys
+    // holding ".", ",", "=", U+0000 or a lone surrogate, values ZEPValue::fromVariant()
+    // refuses, maps nested deeper than 1024 levels. Never null; `*ok` true otherwise.
+    static ZEPRef<ZEPDictionary> fromVariantMap(const QMap<QString, QVariant>& map, bool* ok = nullptr);
+    // The same as JSON (Qt's QJsonObject::fromVariantMap() of toVariantMap()), which has
+    // one kind of number, no pointers and no null string: eLong and eDouble become numbers
+    // (NaN and infinities null), eNull, eEmpty, eObject and ePointer null, a null string
+    // an empty one, string lists arrays of strings.
+    QJsonObject toJsonObject() const;
+    // null reads as eEmpty; a whole number as an eLong when it fits in 32 bits, otherwise
+    // as an eString of its digits; any other number as an eDouble; an array of strings
+    // (or an empty one) as an eStringList; other arrays are refused. Otherwise as
+    // fromVariantMap().
+    static ZEPRef<ZEPDictionary> fromJsonObject(const QJsonObject& object, bool* ok = nullptr);
 
 protected:
     // The value stored under `key` taken whole (a "." is an ordinary character), in

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 class QObject;
+class QVariant;
 class ZEPBase;
 class ZEPDictionary;
 
@@ -341,6 +342,22 @@ public:
     // and eEmpty read back as those kinds; those of eObject and ePointer, and any
     // tag of no kind, log "Error  could not unmarshal data value <text>" and give eNull.
     static ZEPValue unmarshal(const QString& text);
+
+    // Conversion to and from QVariant, kind for kind:
+    //   eNull  <-> an invalid QVariant        eEmpty      <-> std::nullptr_t
+    //   eBool  <-> bool                       eLong       <-> int
+    //   eDouble <-> double (and from float)   eString     <-> QString
+    //   eObject <-> QObject* (and from a pointer to any QObject-derived class)
+    //   ePointer <-> void*                    eStringList <-> QStringList (and from a
+    //                                         QVariantList holding only QStrings)
+    //   eDictionary <-> QVariantMap of the dictionary's own entries (and from QVariantHash)
+    // Other integer types are read as the constructors read them: an eLong in 32 bits,
+    // otherwise an eString of the digits. See ZEPDictionary::toVariantMap() for nesting.
+    QVariant toVariant() const;
+    // Anything else gives eNull, as does text the text form cannot carry (U+0000, a lone
+    // surrogate) and, in a map, a key it cannot carry; `*ok` (when given) is then false,
+    // otherwise true. A map keeps every entry that can be carried.
+    static ZEPValue fromVariant(const QVariant& variant, bool* ok = nullptr);
 
 private:
     eValueType m_type;
