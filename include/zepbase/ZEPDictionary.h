@@ -11,6 +11,7 @@
 
 #include <iterator>
 
+class QDebug;
 class QJsonObject;
 class QObject;
 class QVariant;
@@ -235,5 +236,11 @@ private:
     QMap<QString, ZEPValue> m_entries;
     ZEPDictionary* m_parent;
 };
+
+// The own entries in key order, nested dictionaries in full:
+// ZEPDictionary("size": ZEPValue(eLong, 3), "window": ZEPValue(eDictionary, ZEPDictionary(...))).
+// A dictionary met again inside itself, or nested deeper than 1024 levels, is shown as
+// ZEPDictionary(...).
+ZEPBASE_EXPORT QDebug operator<<(QDebug debug, const ZEPDictionary& dictionary);
 
 #endif // ZEPBASE_ZEPDICTIONARY_H

@@ -8,6 +8,7 @@
 
 #include <type_traits>
 
+class QDebug;
 class QObject;
 class QVariant;
 class ZEPBase;
@@ -383,5 +384,12 @@ constexpr bool isPlainOperand()
 }
 
 } // namespace ZEPDetail
+
+// The kind's name: "eNull" ... "eStringList"; a number outside them as eValueType(n).
+ZEPBASE_EXPORT QDebug operator<<(QDebug debug, eValueType type);
+// The kind and the content: ZEPValue(eLong, 3), ZEPValue(eString, "on"),
+// ZEPValue(eDictionary, ZEPDictionary(...)). Pointers are shown as addresses and are
+// not followed.
+ZEPBASE_EXPORT QDebug operator<<(QDebug debug, const ZEPValue& value);
 
 #endif // ZEPBASE_ZEPVALUE_H
