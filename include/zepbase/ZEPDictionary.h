@@ -219,6 +219,12 @@ public:
     // fromVariantMap().
     static ZEPRef<ZEPDictionary> fromJsonObject(const QJsonObject& object, bool* ok = nullptr);
 
+    // Writes marshal() and one line break to the file as UTF-8, atomically: the text goes
+    // to a temporary file beside it that replaces the file only once it is complete
+    // (QSaveFile), so on any failure the old file stays as it was. False on failure,
+    // with the reason in `*errorString` (when given).
+    bool saveToFile(const QString& path, QString* errorString = nullptr) const;
+
 protected:
     // The value stored under `key` taken whole (a "." is an ordinary character), in
     // this dictionary or, with `inherit`, up its parent chain; null when none.
