@@ -208,15 +208,15 @@ public:
     // holding ".", ",", "=", U+0000 or a lone surrogate, values ZEPValue::fromVariant()
     // refuses, maps nested deeper than 1024 levels. Never null; `*ok` true otherwise.
     static ZEPRef<ZEPDictionary> fromVariantMap(const QMap<QString, QVariant>& map, bool* ok = nullptr);
-    // The same as JSON (Qt's QJsonObject::fromVariantMap() of toVariantMap()), which has
+    // The same as JSON (what QJsonObject::fromVariantMap() makes of toVariantMap()), which has
     // one kind of number, no pointers and no null string: eLong and eDouble become numbers
     // (NaN and infinities null), eNull, eEmpty, eObject and ePointer null, a null string
     // an empty one, string lists arrays of strings.
     QJsonObject toJsonObject() const;
-    // null reads as eEmpty; a whole number as an eLong when it fits in 32 bits, otherwise
-    // as an eString of its digits; any other number as an eDouble; an array of strings
-    // (or an empty one) as an eStringList; other arrays are refused. Otherwise as
-    // fromVariantMap().
+    // Read as fromVariantMap() reads QJsonObject::toVariantMap(): null as eEmpty; a
+    // number that Qt gives as a whole number as an eLong when it fits in 32 bits, otherwise
+    // as an eString of its digits; any other number as an eDouble; an array of strings (or
+    // an empty one) as an eStringList; any other array is refused.
     static ZEPRef<ZEPDictionary> fromJsonObject(const QJsonObject& object, bool* ok = nullptr);
 
     // Writes marshal() and one line break to the file as UTF-8, atomically: the text goes

@@ -1,17 +1,21 @@
 // Conversion of values and dictionaries to and from QVariant, QVariantMap and
-// QJsonObject. The mapping is written down in ZEPValue.h and ZEPDictionary.h; JSON
-// goes through the QVariantMap form and Qt's own JSON conversion of it, so that the
-// two mappings cannot drift apart.
+// QJsonObject. The mapping is written down in ZEPValue.h and ZEPDictionary.h. JSON is
+// built straight from the dictionary, as Qt's QJsonObject::fromVariantMap() would
+// build it from the QVariantMap form, without making that form first; it is read
+// through Qt's QJsonObject::toVariantMap(), so that reading has one mapping only.
 
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPValue.h>
 
 #include "ZEPNestedWalk_p.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
 #include <QtCore/QMetaType>
 #include <QtCore/QVariant>
 
+#include <cmath>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -228,20 +232,71 @@ QVariant scalarToVariant(const ZEPValue& value)
     return QVariant();
 }
 
-// Builds the QVariantMap of a walk: one map per open dictionary, each handed to the
-// map below it, under its key, when its dictionary closes. Keys arrive in ascending
-// order, so every insertion is at the end.
-class VariantMapBuilder
+// JSON has no pointers and no numbers that are not finite: those become null, as
+// Qt's QJsonValue::fromVariant makes them.
+QJsonValue scalarToJson(const ZEPValue& value)
+{
+    switch (value.type()) {
+    case eBool:
+        return QJsonValue(value.asBool());
+    case eLong:
+        return QJsonValue(int(value.asLong()));
+    case eDouble:
+        if (std::isfinite(value.asDouble()))
+            return QJsonValue(value.asDouble());
+        break;
+    case eString:
+        return QJsonValue(value.asString());
+    case eStringList:
+        return QJsonValue(QJsonArray::fromStringList(value.asStringList()));
+    case eNull:
+    case eEmpty:
+    case eObject:
+    case ePointer:
+    case eDictionary:
+        break;
+    }
+    return QJsonValue(QJsonValue::Null);
+}
+
+// The two forms a walk is built into: the map type, its values, and what a cut entry
+// becomes (a cycle an empty map, as marshal() writes it empty; past the depth bound
+// null, which reads back as nothing).
+struct VariantForm
+{
+    using Map = QVariantMap;
+    using Value = QVariant;
+    static Value scalar(const ZEPValue& value) { return scalarToVariant(value); }
+    static Value nested(const Map& map) { return QVariant(map); }
+    static Value tooDeep() { return QVariant(); }
+    // Keys arrive in ascending order: every insertion is at the end.
+    static void append(Map& map, const QString& key, const Value& value) { map.insert(map.cend(), key, value); }
+};
+
+struct JsonForm
+{
+    using Map = QJsonObject;
+    using Value = QJsonValue;
+    static Value scalar(const ZEPValue& value) { return scalarToJson(value); }
+    static Value nested(const Map& map) { return QJsonValue(map); }
+    static Value tooDeep() { return QJsonValue(QJsonValue::Null); }
+    static void append(Map& map, const QString& key, const Value& value) { map.insert(key, value); }
+};
+
+// Builds the map of a walk: one map per open dictionary, each handed to the map below
+// it, under its key, when its dictionary closes.
+template <class Form>
+class TreeBuilder
 {
 public:
-    void open(const QString* key) { m_open.push_back(OpenMap{QVariantMap(), key}); }
-    void value(const QString& key, const ZEPValue& value) { append(key, scalarToVariant(value)); }
+    void open(const QString* key) { m_open.push_back(OpenMap{typename Form::Map(), key}); }
+    void value(const QString& key, const ZEPValue& value) { append(key, Form::scalar(value)); }
     void cut(const QString& key, zepnested::Cut why)
     {
         if (why == zepnested::Cut::Cycle) {
-            append(key, QVariant(QVariantMap()));
+            append(key, Form::nested(typename Form::Map()));
         } else {
-            append(key, QVariant());
+            append(key, Form::tooDeep());
             m_tooDeep = true;
         }
     }
@@ -252,10 +307,10 @@ public:
         if (m_open.empty())
             m_result = std::move(done.map);
         else
-            append(*done.key, QVariant(done.map));
+            append(*done.key, Form::nested(done.map));
     }
 
-    QVariantMap take()
+    typename Form::Map take()
     {
         if (m_tooDeep)
             ZEPBase::logError(
@@ -266,24 +321,21 @@ public:
 private:
     struct OpenMap
     {
-        QVariantMap map;
+        typename Form::Map map;
         const QString* key;
     };
 
-    void append(const QString& key, const QVariant& value)
-    {
-        QVariantMap& map = m_open.back().map;
-        map.insert(map.cend(), key, value);
-    }
+    void append(const QString& key, const typename Form::Value& value) { Form::append(m_open.back().map, key, value); }
 
     std::vector<OpenMap> m_open;
-    QVariantMap m_result;
+    typename Form::Map m_result;
     bool m_tooDeep = false;
 };
 
-QVariantMap variantMapOf(const ZEPDictionary& dictionary)
+template <class Form>
+typename Form::Map build(const ZEPDictionary& dictionary)
 {
-    VariantMapBuilder builder;
+    TreeBuilder<Form> builder;
     zepnested::walk(dictionary, builder);
     return builder.take();
 }
@@ -299,7 +351,7 @@ void report(bool* ok, bool carried)
 QVariant ZEPValue::toVariant() const
 {
     if (m_type == eDictionary)
-        return QVariant(variantMapOf(*m_payload.dict));
+        return QVariant(build<VariantForm>(*m_payload.dict));
     return scalarToVariant(*this);
 }
 
@@ -322,7 +374,7 @@ ZEPValue ZEPValue::fromVariant(const QVariant& variant, bool* ok)
 
 QVariantMap ZEPDictionary::toVariantMap() const
 {
-    return variantMapOf(*this);
+    return build<VariantForm>(*this);
 }
 
 ZEPRef<ZEPDictionary> ZEPDictionary::fromVariantMap(const QVariantMap& map, bool* ok)
@@ -334,7 +386,7 @@ ZEPRef<ZEPDictionary> ZEPDictionary::fromVariantMap(const QVariantMap& map, bool
 
 QJsonObject ZEPDictionary::toJsonObject() const
 {
-    return QJsonObject::fromVariantMap(toVariantMap());
+    return build<JsonForm>(*this);
 }
 
 ZEPRef<ZEPDictionary> ZEPDictionary::fromJsonObject(const QJsonObject& object, bool* ok)

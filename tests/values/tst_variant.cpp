@@ -192,6 +192,7 @@ TEST_P(Kinds, EntryToJsonAndBack)
     const QJsonObject object = dictionary->toJsonObject();
     ASSERT_EQ(object.keys(), QStringList{QStringLiteral("k")});
     EXPECT_EQ(object.value(QStringLiteral("k")), row.json());
+    EXPECT_EQ(object, QJsonObject::fromVariantMap(dictionary->toVariantMap()));
 
     // Through JSON text too, as a file would carry it.
     const QJsonObject reread = QJsonDocument::fromJson(QJsonDocument(object).toJson()).object();
