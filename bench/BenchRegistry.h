@@ -16,6 +16,7 @@ namespace bench {
 void registerStringBenchmarks();
 void registerDictionaryBenchmarks();
 void registerMarshallingBenchmarks();
+void registerConversionBenchmarks();
 void registerInterpolationBenchmarks();
 void registerLocalizationBenchmarks();
 

@@ -6,6 +6,7 @@
 #include "BenchRegistry.h"
 
 #include <zepbase/ZEPDictionary.h>
+#include <zepbase/ZEPRef.h>
 
 #include <QtCore/QMap>
 #include <QtCore/QVariant>
@@ -146,6 +147,16 @@ void getLongRow(benchmark::State& state, int size, bool hit)
     auto lookup = [&](const QString& key) { return dictionary->getLong(key); };
     lookupLoop(state, keys, lookup);
     reportAllocations(state, keys, lookup);
+}
+
+// The same lookups through a ZEPRef, which must cost nothing over the plain pointer.
+void getLongThroughRefRow(benchmark::State& state, int size)
+{
+    const FlatInput input = makeFlatInput(size);
+    const ZEPRef<ZEPDictionary> dictionary = ZEPRef<ZEPDictionary>::adopt(makeFlatDictionary(input).release());
+    if (dictionary->getLong(input.hits[0]) != valueFor(input.order[0]))
+        return failRow(state, "getLong gives another value");
+    lookupLoop(state, input.hits, [&](const QString& key) { return dictionary->getLong(key); });
 }
 
 void qmapValueRow(benchmark::State& state, int size, bool hit)
@@ -306,6 +317,7 @@ void registerDictionaryBenchmarks()
         benchmark::RegisterBenchmark(("dict/set/single" + n).c_str(), setRow, size);
         benchmark::RegisterBenchmark(("dict/anchor:QMap::insert/single" + n).c_str(), qmapInsertRow, size);
         benchmark::RegisterBenchmark(("dict/getLong/hit" + n).c_str(), getLongRow, size, true);
+        benchmark::RegisterBenchmark(("dict/getLong:ZEPRef/hit" + n).c_str(), getLongThroughRefRow, size);
         benchmark::RegisterBenchmark(("dict/anchor:QMap::value().toInt()/hit" + n).c_str(), qmapValueRow, size, true);
         benchmark::RegisterBenchmark(("dict/getLong/miss" + n).c_str(), getLongRow, size, false);
         benchmark::RegisterBenchmark(("dict/anchor:QMap::value().toInt()/miss" + n).c_str(), qmapValueRow, size, false);

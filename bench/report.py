@@ -213,6 +213,9 @@ def main():
     for n in dsizes:
         c.costs(f"hit  {n} keys", f"dict/getLong/hit/{n}", f"dict/anchor:QMap::value().toInt()/hit/{n}", 1.2)
         c.costs(f"miss {n} keys", f"dict/getLong/miss/{n}", f"dict/anchor:QMap::value().toInt()/miss/{n}", 1.2)
+    c.section("getLong through a ZEPRef / through the plain pointer (<= 1.05x: nothing measurable)")
+    for n in dsizes:
+        c.costs(f"hit {n} keys", f"dict/getLong:ZEPRef/hit/{n}", f"dict/getLong/hit/{n}", 1.05)
     c.section("getLong miss / hit (a miss costs no more than a hit)")
     for n in dsizes:
         hit, miss = c.t(f"dict/getLong/hit/{n}"), c.t(f"dict/getLong/miss/{n}")
@@ -244,6 +247,20 @@ def main():
              f"unmarshal/anchor:QJsonDocument::fromJson().toVariant()/{main_shape}", 2)
     c.faster("unmarshal vs QDataStream >>", f"unmarshal/unmarshal/{main_shape}",
              f"unmarshal/anchor:QDataStream>>/{main_shape}", 1)
+    c.section(f"conversions of the whole dictionary / Qt's conversion between the same forms, {main_shape}")
+    c.costs("toVariantMap / QJsonDocument::toVariant", f"convert/toVariantMap/{main_shape}",
+            f"convert/anchor:QJsonDocument::toVariant/{main_shape}", 1.5)
+    c.costs("toJsonObject / QJsonDocument::fromVariant", f"convert/toJsonObject/{main_shape}",
+            f"convert/anchor:QJsonDocument::fromVariant/{main_shape}", 1.5)
+    c.costs("fromVariantMap / QJsonDocument::fromVariant", f"convert/fromVariantMap/{main_shape}",
+            f"convert/anchor:QJsonDocument::fromVariant/{main_shape}")
+    c.costs("fromJsonObject / QJsonDocument::toVariant", f"convert/fromJsonObject/{main_shape}",
+            f"convert/anchor:QJsonDocument::toVariant/{main_shape}")
+    small_shape = "settings/1000+10x10"
+    c.costs(f"toVariantMap / QJsonDocument::toVariant, {small_shape}", f"convert/toVariantMap/{small_shape}",
+            f"convert/anchor:QJsonDocument::toVariant/{small_shape}")
+    c.costs(f"toJsonObject / QJsonDocument::fromVariant, {small_shape}", f"convert/toJsonObject/{small_shape}",
+            f"convert/anchor:QJsonDocument::fromVariant/{small_shape}")
     c.section("marshal / unmarshal at the other sizes (info)")
     for shape in ["settings/1000+10x10", "settings/100000+1000x10"]:
         c.costs(f"marshal / QDataStream << {shape}", f"marshal/marshal/{shape}", f"marshal/anchor:QDataStream<</{shape}")
