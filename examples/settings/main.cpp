@@ -8,6 +8,7 @@
 
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPDictionaryList.h>
+#include <zepbase/ZEPRef.h>
 #include <zepbase/ZEPStrings.h>
 #include <zepbase/ZEPTranslatorCache.h>
 
@@ -46,7 +47,8 @@ int main()
     ZEPTranslatorCache::retain();
 
     say(QStringLiteral("1. The component's settings"));
-    auto* settings = new ZEPDictionary;
+    // A ZEPRef holds the creator's reference and gives it back when it goes.
+    const auto settings = ZEPRef<ZEPDictionary>::adopt(new ZEPDictionary);
     // Values that go into texts are stored encoded; the title is localizable:
     // context, source text and an empty disambiguation.
     settings->set(QStringLiteral("user"), marshalString(QStringLiteral("Kim Lee")));
@@ -66,7 +68,7 @@ int main()
 
     say(QStringLiteral("3. The status line"));
     ZEPDictionaryList dictionaries;
-    dictionaries.append(settings);
+    dictionaries.append(settings.get()); // the list takes a reference of its own
     const QString message = marshalStringList(
         {QStringLiteral("Settings"), QStringLiteral("%{title}: signed in as %{user}"), QStringLiteral("status line")});
     const struct
@@ -84,13 +86,12 @@ int main()
     say(QStringLiteral("4. Stored as text and read back"));
     const QString stored = settings->marshal();
     say(QStringLiteral("   ") + stored);
-    ZEPDictionary* restored = ZEPDictionary::unmarshal(stored);
+    // unmarshal() hands its caller a reference, which the ZEPRef takes over.
+    const auto restored = ZEPRef<ZEPDictionary>::adopt(ZEPDictionary::unmarshal(stored));
     const bool sameKeys = restored->keys() == settings->keys();
     const bool sameText = restored->marshal() == stored;
     const bool equal = sameKeys && sameText;
     say(QStringLiteral("   read back: same keys %1, same text %2").arg(yesNo(sameKeys), yesNo(sameText)));
-    restored->release();
-    settings->release();
 
     say(QStringLiteral("5. Releasing the translator cache"));
     ZEPTranslatorCache::release();
