@@ -15,6 +15,7 @@ class QDebug;
 class QJsonObject;
 class QObject;
 class QVariant;
+struct ZEPParseError;
 
 // A reference-counted map from key to ZEPValue, in ascending key order (UTF-16
 // code units, case-sensitive).
@@ -224,6 +225,12 @@ public:
     // (QSaveFile), so on any failure the old file stays as it was. False on failure,
     // with the reason in `*errorString` (when given).
     bool saveToFile(const QString& path, QString* errorString = nullptr) const;
+    // A new dictionary read from a file that saveToFile() wrote, or that is written the
+    // same way: UTF-8 text, one final line break (LF or CRLF) taken off, a leading
+    // byte-order mark dropped. Null when the file cannot be read (NotReadable). Bytes
+    // that are not UTF-8 read as U+FFFD and are reported (BadUtf8, offset in the text
+    // read); otherwise `*error` (when given) is NoError.
+    static ZEPRef<ZEPDictionary> loadFromFile(const QString& path, ZEPParseError* error = nullptr);
 
 protected:
     // The value stored under `key` taken whole (a "." is an ordinary character), in

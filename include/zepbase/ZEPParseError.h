@@ -45,6 +45,9 @@ struct ZEPBASE_EXPORT ZEPParseError
         // A dictionary nested deeper than the readers follow (1024 levels, the
         // outermost counted as 1, key paths included): it reads as eNull.
         TooDeep,
+        // ZEPDictionary::loadFromFile(): the file could not be read (missing, not a
+        // regular file, not permitted); nothing is read, and the offset is -1.
+        NotReadable,
     };
 
     Kind kind = NoError;

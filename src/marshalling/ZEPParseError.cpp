@@ -29,6 +29,8 @@ QString ZEPParseError::errorString() const
         return QStringLiteral("a text that is not an encoded list");
     case TooDeep:
         return QStringLiteral("nesting deeper than 1024 levels");
+    case NotReadable:
+        return QStringLiteral("a file that cannot be read");
     }
     return QStringLiteral("unknown problem");
 }

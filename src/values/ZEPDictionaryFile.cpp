@@ -1,9 +1,72 @@
 // Dictionaries saved to and loaded from files, as their text and one line break.
 
 #include <zepbase/ZEPDictionary.h>
+#include <zepbase/ZEPParseError.h>
 
 #include <QtCore/QByteArray>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
+
+namespace {
+
+// The index of the first byte that does not start a well-formed UTF-8 sequence (an
+// unexpected continuation byte, a sequence cut short, an overlong form, a surrogate,
+// beyond U+10FFFF), or the size when there is none: where QString::fromUtf8() puts its
+// first U+FFFD for bytes it cannot read.
+qsizetype firstBadUtf8(const QByteArray& bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char lead = data[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        qsizetype length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            if (lead == 0xe0)
+                low = 0xa0; // overlong below
+            else if (lead == 0xed)
+                high = 0x9f; // surrogates above
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            if (lead == 0xf0)
+                low = 0x90; // overlong below
+            else if (lead == 0xf4)
+                high = 0x8f; // beyond U+10FFFF above
+        } else {
+            return i;
+        }
+        if (size - i < length)
+            return i;
+        for (qsizetype k = 1; k < length; ++k) {
+            const unsigned char next = data[i + k];
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xbf))
+                return i;
+        }
+        i += length;
+    }
+    return size;
+}
+
+void report(ZEPParseError* error, ZEPParseError::Kind kind, qsizetype offset)
+{
+    if (!error)
+        return;
+    error->kind = kind;
+    error->offset = offset;
+    error->itemPath.clear();
+}
+
+} // namespace
 
 bool ZEPDictionary::saveToFile(const QString& path, QString* errorString) const
 {
@@ -20,4 +83,34 @@ bool ZEPDictionary::saveToFile(const QString& path, QString* errorString) const
     if (errorString)
         errorString->clear();
     return true;
+}
+
+ZEPRef<ZEPDictionary> ZEPDictionary::loadFromFile(const QString& path, ZEPParseError* error)
+{
+    report(error, ZEPParseError::NoError, -1);
+    // Only a regular file: a device or a pipe could give bytes without end, or none.
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        report(error, ZEPParseError::NotReadable, -1);
+        return {};
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        report(error, ZEPParseError::NotReadable, -1);
+        return {};
+    }
+    // The one line break that saveToFile() writes, or that an editor left.
+    if (bytes.endsWith("\r\n"))
+        bytes.chop(2);
+    else if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    // With the size given, so that a zero byte reaches the reader instead of ending the
+    // text here (Qt 5's fromUtf8 of a QByteArray stops there). A leading byte-order mark
+    // is dropped by fromUtf8.
+    const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
+    const qsizetype badUtf8 = firstBadUtf8(bytes);
+    ZEPRef<ZEPDictionary> dictionary = ZEPRef<ZEPDictionary>::adopt(unmarshal(text));
+    if (badUtf8 < bytes.size())
+        report(error, ZEPParseError::BadUtf8, QString::fromUtf8(bytes.constData(), badUtf8).size());
+    return dictionary;
 }

@@ -1,9 +1,13 @@
 // saveToFile(): the text and one line break, atomically; a save that fails for any
-// reason leaves the old file as it was.
+// reason leaves the old file as it was. loadFromFile(): what saveToFile() wrote, or an
+// editor left, read back; a file that cannot be read reported.
 
 #include <LiveObjects.h>
 
+#include <RowName.h>
+
 #include <zepbase/ZEPDictionary.h>
+#include <zepbase/ZEPParseError.h>
 #include <zepbase/ZEPRef.h>
 
 #include <gtest/gtest.h>
@@ -13,9 +17,13 @@
 #include <QtCore/QFileDevice>
 #include <QtCore/QTemporaryDir>
 
+#include <ostream>
+#include <utility>
+
 #if defined(Q_OS_UNIX)
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -160,5 +168,102 @@ TEST_F(SaveToFileDeathTest, WriteFailingPartWay)
 }
 
 #endif
+
+// A file's bytes and what loadFromFile() reads from them.
+struct LoadRow
+{
+    const char* name;
+    QByteArray bytes;
+    const char* text; // the dictionary's marshal()
+    ZEPParseError::Kind kind;
+    qsizetype offset;
+};
+
+void PrintTo(const LoadRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class LoadFromFile : public testing::TestWithParam<LoadRow>
+{
+};
+
+TEST_P(LoadFromFile, ReadsTheTextOfTheFile)
+{
+    const LoadRow& row = GetParam();
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("settings.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(row.bytes);
+    file.close();
+
+    ZEPParseError error;
+    error.kind = ZEPParseError::TooDeep; // stale: must be overwritten
+    const Ref dictionary = ZEPDictionary::loadFromFile(path, &error);
+    ASSERT_TRUE(dictionary);
+    EXPECT_EQ(dictionary->marshal(), QString::fromUtf8(row.text));
+    EXPECT_EQ(error.kind, row.kind);
+    EXPECT_EQ(error.offset, row.offset);
+    EXPECT_TRUE(error.itemPath.isEmpty());
+    EXPECT_EQ(ZEPDictionary::loadFromFile(path)->marshal(), QString::fromUtf8(row.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoadFromFile,
+    testing::Values(LoadRow{"lineFeed", "a=d1,s=hx\n", "a=d1,s=hx", ZEPParseError::NoError, -1},
+                    LoadRow{"carriageReturnLineFeed", "a=d1,s=hx\r\n", "a=d1,s=hx", ZEPParseError::NoError, -1},
+                    LoadRow{"noLineBreak", "a=d1,s=hx", "a=d1,s=hx", ZEPParseError::NoError, -1},
+                    // Only one line break is taken: the next one is the value's own.
+                    LoadRow{"twoLineBreaks", "s=hx\n\n", "s=hx!0a", ZEPParseError::NoError, -1},
+                    LoadRow{"emptyFile", "", "", ZEPParseError::NoError, -1},
+                    LoadRow{"onlyALineBreak", "\n", "", ZEPParseError::NoError, -1},
+                    LoadRow{"byteOrderMark",
+                            "\xef\xbb\xbf"
+                            "k=d1\n",
+                            "k=d1", ZEPParseError::NoError, -1},
+                    LoadRow{"utf8Key", "k\xc3\xa9=d1\n", "k\xc3\xa9=d1", ZEPParseError::NoError, -1},
+                    // A zero byte does not end the text: the item after it is read.
+                    LoadRow{"zeroByte", QByteArray("a=d1,\0,b=d2\n", 12), "a=d1,b=d2", ZEPParseError::NoError, -1},
+                    LoadRow{"notUtf8", "k=d1,\xc3\xa9\xff=d2\n", "k=d1,\xc3\xa9\xef\xbf\xbd=d2", ZEPParseError::BadUtf8,
+                            6},
+                    LoadRow{"overlongUtf8", "k\xc0\xaf=d1", "k\xef\xbf\xbd\xef\xbf\xbd=d1", ZEPParseError::BadUtf8, 1},
+                    LoadRow{"surrogateInUtf8", "k\xed\xa0\x80=d1", "k\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd=d1",
+                            ZEPParseError::BadUtf8, 1},
+                    LoadRow{"cutShortUtf8", "k=d1,x\xe2\x82", "k=d1", ZEPParseError::BadUtf8, 6}),
+    rowName);
+
+TEST_F(SaveToFile, WhatIsSavedLoadsBack)
+{
+    const Ref settings = makeLargeSettings();
+    settings->setOwn(QStringLiteral("window.width"), qint32(800));
+    ASSERT_TRUE(settings->saveToFile(path));
+    ZEPParseError error;
+    const Ref back = ZEPDictionary::loadFromFile(path, &error);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(error.kind, ZEPParseError::NoError);
+    EXPECT_EQ(back->marshal(), settings->marshal());
+}
+
+TEST(LoadFromFileUnreadable, NullAndReported)
+{
+    QTemporaryDir directory;
+    QStringList paths{directory.filePath(QStringLiteral("missing.txt")), directory.path(), QString()};
+#if defined(Q_OS_UNIX)
+    // Neither a device nor a pipe is read: either could block or give bytes without end.
+    paths << QStringLiteral("/dev/zero");
+    const QString pipe = directory.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    paths << pipe;
+#endif
+    for (const QString& path : std::as_const(paths)) {
+        ZEPParseError error;
+        EXPECT_FALSE(ZEPDictionary::loadFromFile(path, &error)) << path.toStdString();
+        EXPECT_EQ(error.kind, ZEPParseError::NotReadable) << path.toStdString();
+        EXPECT_EQ(error.offset, -1);
+        EXPECT_FALSE(error.errorString().isEmpty());
+        EXPECT_FALSE(ZEPDictionary::loadFromFile(path));
+    }
+}
 
 } // namespace
