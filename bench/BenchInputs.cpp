@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 namespace bench {
 
@@ -224,6 +225,16 @@ QVector<int> makeLookupOrder(int size, int count, std::uint32_t seed)
     return order;
 }
 
+std::string settingsShapeLabel(const SettingsShape& shape)
+{
+    return "/settings/" + std::to_string(shape.entries) + "+" + std::to_string(shape.nested) + "x10";
+}
+
+qint64 settingsItemCount(const SettingsShape& shape)
+{
+    return shape.entries + shape.nested * 10;
+}
+
 QVariantMap makeSettingsVariantMap(int entries, int nested)
 {
     Lcg random(20240607u + static_cast<std::uint32_t>(entries) * 31u + static_cast<std::uint32_t>(nested));
@@ -244,6 +255,21 @@ ZEPDictionary* makeSettingsDictionary(int entries, int nested)
     auto* dictionary = new ZEPDictionary;
     fillDictionary(*dictionary, makeSettingsVariantMap(entries, nested));
     return dictionary;
+}
+
+const SettingsForms& settingsForms(const SettingsShape& shape)
+{
+    static std::map<int, SettingsForms> cache;
+    auto it = cache.find(shape.entries);
+    if (it == cache.end()) {
+        SettingsForms forms;
+        forms.dictionary = ZEPRef<ZEPDictionary>::adopt(makeSettingsDictionary(shape.entries, shape.nested));
+        forms.map = makeSettingsVariantMap(shape.entries, shape.nested);
+        forms.text = forms.dictionary->marshal();
+        forms.json = QJsonDocument::fromVariant(forms.map);
+        it = cache.emplace(shape.entries, std::move(forms)).first;
+    }
+    return it->second;
 }
 
 } // namespace bench

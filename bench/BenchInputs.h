@@ -5,15 +5,18 @@
 // generator is seeded from its arguments only, so two runs (and the library rows
 // and their anchors within one run) always see the same data.
 
+#include <zepbase/ZEPDictionary.h>
+#include <zepbase/ZEPRef.h>
+
 #include <QtCore/QByteArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 #include <QtCore/QVector>
 
 #include <cstdint>
-
-class ZEPDictionary;
+#include <string>
 
 namespace bench {
 
@@ -65,12 +68,36 @@ QString missFor(const QString& key);
 // `count` indexes below `size` in a fixed scrambled order.
 QVector<int> makeLookupOrder(int size, int count, std::uint32_t seed);
 
+// A shape of the settings-like data below: `entries` top-level entries and `nested`
+// dictionaries of 10 entries.
+struct SettingsShape
+{
+    int entries;
+    int nested;
+};
+// "/settings/<entries>+<nested>x10", the end of a row name.
+std::string settingsShapeLabel(const SettingsShape& shape);
+// The entries in all: entries + 10 x nested.
+qint64 settingsItemCount(const SettingsShape& shape);
+
 // The settings-like data of the marshalling rows: `entries` top-level entries of
 // four kinds in turn (long, double, short string, string list) plus `nested`
 // dictionaries of 10 mixed entries. Returned both as a dictionary (the caller owns
 // its one reference) and as the equivalent QVariantMap.
 ZEPDictionary* makeSettingsDictionary(int entries, int nested);
 QVariantMap makeSettingsVariantMap(int entries, int nested);
+
+// The settings of a shape in every form the rows use, made on first use and kept for
+// the rest of the process: every repetition of every row of a shape sees the same
+// objects, and the largest shape is not rebuilt for each of them.
+struct SettingsForms
+{
+    ZEPRef<ZEPDictionary> dictionary;
+    QVariantMap map;
+    QString text;       // the dictionary's marshal()
+    QJsonDocument json; // QJsonDocument::fromVariant of the map
+};
+const SettingsForms& settingsForms(const SettingsShape& shape);
 
 } // namespace bench
 

@@ -12,62 +12,25 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QVariant>
 
-#include <map>
 #include <string>
 
 namespace bench {
 
 namespace {
 
-struct Shape
-{
-    int entries;
-    int nested;
-};
-
-std::string shapeLabel(const Shape& shape)
-{
-    return "/settings/" + std::to_string(shape.entries) + "+" + std::to_string(shape.nested) + "x10";
-}
-
-qint64 itemCount(const Shape& shape)
-{
-    return shape.entries + shape.nested * 10;
-}
-
-// The same settings in the three forms, made once per shape.
-struct Forms
-{
-    ZEPRef<ZEPDictionary> dictionary;
-    QVariantMap map;
-    QJsonDocument json;
-};
-
-const Forms& formsOf(const Shape& shape)
-{
-    static std::map<int, Forms> cache;
-    auto it = cache.find(shape.entries);
-    if (it == cache.end()) {
-        Forms forms;
-        forms.dictionary = ZEPRef<ZEPDictionary>::adopt(makeSettingsDictionary(shape.entries, shape.nested));
-        forms.map = makeSettingsVariantMap(shape.entries, shape.nested);
-        forms.json = QJsonDocument::fromVariant(forms.map);
-        it = cache.emplace(shape.entries, std::move(forms)).first;
-    }
-    return it->second;
-}
+using Shape = SettingsShape;
 
 template <typename Convert>
 void conversionLoop(benchmark::State& state, const Shape& shape, Convert convert)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(convert());
-    state.SetItemsProcessed(state.iterations() * itemCount(shape));
+    state.SetItemsProcessed(state.iterations() * settingsItemCount(shape));
 }
 
 void toVariantMapRow(benchmark::State& state, Shape shape)
 {
-    const Forms& forms = formsOf(shape);
+    const SettingsForms& forms = settingsForms(shape);
     if (forms.dictionary->toVariantMap() != forms.map)
         return failRow(state, "toVariantMap gives another map");
     conversionLoop(state, shape, [&] { return forms.dictionary->toVariantMap(); });
@@ -75,7 +38,7 @@ void toVariantMapRow(benchmark::State& state, Shape shape)
 
 void toJsonObjectRow(benchmark::State& state, Shape shape)
 {
-    const Forms& forms = formsOf(shape);
+    const SettingsForms& forms = settingsForms(shape);
     if (forms.dictionary->toJsonObject() != forms.json.object())
         return failRow(state, "toJsonObject gives another object");
     conversionLoop(state, shape, [&] { return forms.dictionary->toJsonObject(); });
@@ -83,7 +46,7 @@ void toJsonObjectRow(benchmark::State& state, Shape shape)
 
 void fromVariantMapRow(benchmark::State& state, Shape shape)
 {
-    const Forms& forms = formsOf(shape);
+    const SettingsForms& forms = settingsForms(shape);
     if (ZEPDictionary::fromVariantMap(forms.map)->marshal() != forms.dictionary->marshal())
         return failRow(state, "fromVariantMap gives another dictionary");
     conversionLoop(state, shape, [&] { return ZEPDictionary::fromVariantMap(forms.map); });
@@ -91,7 +54,7 @@ void fromVariantMapRow(benchmark::State& state, Shape shape)
 
 void fromJsonObjectRow(benchmark::State& state, Shape shape)
 {
-    const Forms& forms = formsOf(shape);
+    const SettingsForms& forms = settingsForms(shape);
     const QJsonObject object = forms.json.object();
     // JSON keeps one kind of number: a whole double reads back as a long, so the
     // dictionary is compared through the JSON it gives.
@@ -102,13 +65,13 @@ void fromJsonObjectRow(benchmark::State& state, Shape shape)
 
 void jsonToVariantRow(benchmark::State& state, Shape shape)
 {
-    const Forms& forms = formsOf(shape);
+    const SettingsForms& forms = settingsForms(shape);
     conversionLoop(state, shape, [&] { return forms.json.toVariant(); });
 }
 
 void jsonFromVariantRow(benchmark::State& state, Shape shape)
 {
-    const Forms& forms = formsOf(shape);
+    const SettingsForms& forms = settingsForms(shape);
     const QVariant variant(forms.map);
     conversionLoop(state, shape, [&] { return QJsonDocument::fromVariant(variant); });
 }
@@ -119,7 +82,7 @@ void registerConversionBenchmarks()
 {
     const Shape shapes[] = {{1000, 10}, {10000, 100}};
     for (const Shape& shape : shapes) {
-        const std::string label = shapeLabel(shape);
+        const std::string label = settingsShapeLabel(shape);
         benchmark::RegisterBenchmark(("convert/toVariantMap" + label).c_str(), toVariantMapRow, shape);
         benchmark::RegisterBenchmark(("convert/toJsonObject" + label).c_str(), toJsonObjectRow, shape);
         benchmark::RegisterBenchmark(("convert/fromVariantMap" + label).c_str(), fromVariantMapRow, shape);

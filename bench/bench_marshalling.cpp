@@ -16,58 +16,13 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
-#include <map>
-#include <memory>
 #include <string>
 
 namespace bench {
 
 namespace {
 
-struct Shape
-{
-    int entries;
-    int nested;
-};
-
-std::string shapeLabel(const Shape& shape)
-{
-    return "/settings/" + std::to_string(shape.entries) + "+" + std::to_string(shape.nested) + "x10";
-}
-
-qint64 itemCount(const Shape& shape)
-{
-    return shape.entries + shape.nested * 10;
-}
-
-struct DictionaryReleaser
-{
-    void operator()(ZEPDictionary* dictionary) const { dictionary->release(); }
-};
-
-// The inputs of a shape, made on first use and kept for the rest of the process:
-// every repetition of every row of a shape sees the same objects, and the largest
-// shape is not rebuilt for each of them.
-struct ShapeData
-{
-    QVariantMap map;
-    std::unique_ptr<ZEPDictionary, DictionaryReleaser> dictionary;
-    QString text;
-};
-
-const ShapeData& shapeData(const Shape& shape)
-{
-    static std::map<int, ShapeData> cache;
-    auto it = cache.find(shape.entries);
-    if (it == cache.end()) {
-        ShapeData data;
-        data.map = makeSettingsVariantMap(shape.entries, shape.nested);
-        data.dictionary.reset(makeSettingsDictionary(shape.entries, shape.nested));
-        data.text = data.dictionary->marshal();
-        it = cache.emplace(shape.entries, std::move(data)).first;
-    }
-    return it->second;
-}
+using Shape = SettingsShape;
 
 QByteArray streamOut(const QVariantMap& map)
 {
@@ -92,7 +47,7 @@ QByteArray jsonOut(const QVariantMap& map)
 
 void marshalRow(benchmark::State& state, Shape shape)
 {
-    const ShapeData& data = shapeData(shape);
+    const SettingsForms& data = settingsForms(shape);
     const ZEPDictionary& dictionary = *data.dictionary;
     const QString& text = data.text;
     ZEPDictionary* back = ZEPDictionary::unmarshal(text);
@@ -103,61 +58,61 @@ void marshalRow(benchmark::State& state, Shape shape)
     for (auto _ : state)
         benchmark::DoNotOptimize(dictionary.marshal());
     state.SetBytesProcessed(state.iterations() * text.size());
-    state.SetItemsProcessed(state.iterations() * itemCount(shape));
+    state.SetItemsProcessed(state.iterations() * settingsItemCount(shape));
 }
 
 void unmarshalRow(benchmark::State& state, Shape shape)
 {
-    const QString& text = shapeData(shape).text;
+    const QString& text = settingsForms(shape).text;
     for (auto _ : state) {
         ZEPDictionary* back = ZEPDictionary::unmarshal(text);
         benchmark::DoNotOptimize(back);
         back->release();
     }
     state.SetBytesProcessed(state.iterations() * text.size());
-    state.SetItemsProcessed(state.iterations() * itemCount(shape));
+    state.SetItemsProcessed(state.iterations() * settingsItemCount(shape));
 }
 
 void streamOutRow(benchmark::State& state, Shape shape)
 {
-    const QVariantMap& map = shapeData(shape).map;
+    const QVariantMap& map = settingsForms(shape).map;
     const QByteArray bytes = streamOut(map);
     if (streamIn(bytes) != map)
         return failRow(state, "QDataStream does not read back the same map");
     for (auto _ : state)
         benchmark::DoNotOptimize(streamOut(map));
     state.SetBytesProcessed(state.iterations() * bytes.size());
-    state.SetItemsProcessed(state.iterations() * itemCount(shape));
+    state.SetItemsProcessed(state.iterations() * settingsItemCount(shape));
 }
 
 void streamInRow(benchmark::State& state, Shape shape)
 {
-    const QByteArray bytes = streamOut(shapeData(shape).map);
+    const QByteArray bytes = streamOut(settingsForms(shape).map);
     for (auto _ : state)
         benchmark::DoNotOptimize(streamIn(bytes));
     state.SetBytesProcessed(state.iterations() * bytes.size());
-    state.SetItemsProcessed(state.iterations() * itemCount(shape));
+    state.SetItemsProcessed(state.iterations() * settingsItemCount(shape));
 }
 
 void jsonOutRow(benchmark::State& state, Shape shape)
 {
-    const QVariantMap& map = shapeData(shape).map;
+    const QVariantMap& map = settingsForms(shape).map;
     const QByteArray bytes = jsonOut(map);
     for (auto _ : state)
         benchmark::DoNotOptimize(jsonOut(map));
     state.SetBytesProcessed(state.iterations() * bytes.size());
-    state.SetItemsProcessed(state.iterations() * itemCount(shape));
+    state.SetItemsProcessed(state.iterations() * settingsItemCount(shape));
 }
 
 void jsonInRow(benchmark::State& state, Shape shape)
 {
-    const QByteArray bytes = jsonOut(shapeData(shape).map);
+    const QByteArray bytes = jsonOut(settingsForms(shape).map);
     if (QJsonDocument::fromJson(bytes).toVariant().toMap().size() != shape.entries + shape.nested)
         return failRow(state, "QJsonDocument does not read back the map");
     for (auto _ : state)
         benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes).toVariant());
     state.SetBytesProcessed(state.iterations() * bytes.size());
-    state.SetItemsProcessed(state.iterations() * itemCount(shape));
+    state.SetItemsProcessed(state.iterations() * settingsItemCount(shape));
 }
 
 // A chain of `depth` nested dictionaries: each level holds a long, a short string with
@@ -218,7 +173,7 @@ void registerMarshallingBenchmarks()
 {
     const Shape shapes[] = {{1000, 10}, {10000, 100}, {100000, 1000}};
     for (const Shape& shape : shapes) {
-        const std::string label = shapeLabel(shape);
+        const std::string label = settingsShapeLabel(shape);
         benchmark::RegisterBenchmark(("marshal/marshal" + label).c_str(), marshalRow, shape);
         benchmark::RegisterBenchmark(("marshal/anchor:QDataStream<<" + label).c_str(), streamOutRow, shape);
         benchmark::RegisterBenchmark(("marshal/anchor:QJsonDocument::toJson" + label).c_str(), jsonOutRow, shape);

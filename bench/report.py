@@ -247,20 +247,14 @@ def main():
              f"unmarshal/anchor:QJsonDocument::fromJson().toVariant()/{main_shape}", 2)
     c.faster("unmarshal vs QDataStream >>", f"unmarshal/unmarshal/{main_shape}",
              f"unmarshal/anchor:QDataStream>>/{main_shape}", 1)
-    c.section(f"conversions of the whole dictionary / Qt's conversion between the same forms, {main_shape}")
-    c.costs("toVariantMap / QJsonDocument::toVariant", f"convert/toVariantMap/{main_shape}",
-            f"convert/anchor:QJsonDocument::toVariant/{main_shape}", 1.5)
-    c.costs("toJsonObject / QJsonDocument::fromVariant", f"convert/toJsonObject/{main_shape}",
-            f"convert/anchor:QJsonDocument::fromVariant/{main_shape}", 1.5)
-    c.costs("fromVariantMap / QJsonDocument::fromVariant", f"convert/fromVariantMap/{main_shape}",
-            f"convert/anchor:QJsonDocument::fromVariant/{main_shape}")
-    c.costs("fromJsonObject / QJsonDocument::toVariant", f"convert/fromJsonObject/{main_shape}",
-            f"convert/anchor:QJsonDocument::toVariant/{main_shape}")
-    small_shape = "settings/1000+10x10"
-    c.costs(f"toVariantMap / QJsonDocument::toVariant, {small_shape}", f"convert/toVariantMap/{small_shape}",
-            f"convert/anchor:QJsonDocument::toVariant/{small_shape}")
-    c.costs(f"toJsonObject / QJsonDocument::fromVariant, {small_shape}", f"convert/toJsonObject/{small_shape}",
-            f"convert/anchor:QJsonDocument::fromVariant/{small_shape}")
+    c.section("conversions of the whole dictionary / Qt's conversion between the same forms (<= 1.5x, to)")
+    conversions = [("toVariantMap", "QJsonDocument::toVariant", 1.5), ("toJsonObject", "QJsonDocument::fromVariant", 1.5),
+                   ("fromVariantMap", "QJsonDocument::fromVariant", None),
+                   ("fromJsonObject", "QJsonDocument::toVariant", None)]
+    for shape in [main_shape, "settings/1000+10x10"]:
+        for lib, anchor, at_most in conversions:
+            c.costs(f"{lib} / {anchor}, {shape.split('/')[1]}", f"convert/{lib}/{shape}",
+                    f"convert/anchor:{anchor}/{shape}", at_most if shape == main_shape else None)
     c.section("marshal / unmarshal at the other sizes (info)")
     for shape in ["settings/1000+10x10", "settings/100000+1000x10"]:
         c.costs(f"marshal / QDataStream << {shape}", f"marshal/marshal/{shape}", f"marshal/anchor:QDataStream<</{shape}")

@@ -154,6 +154,14 @@ void expectSameValue(const ZEPValue& actual, const ZEPValue& expected, bool thro
 
 class Kinds : public testing::TestWithParam<KindRow>
 {
+protected:
+    // A dictionary holding the row's value under "k".
+    static Ref holdingTheRow()
+    {
+        Ref dictionary = Ref::adopt(new ZEPDictionary);
+        dictionary->set(QStringLiteral("k"), GetParam().make());
+        return dictionary;
+    }
 };
 
 TEST_P(Kinds, ValueToVariantAndBack)
@@ -171,8 +179,7 @@ TEST_P(Kinds, ValueToVariantAndBack)
 TEST_P(Kinds, EntryToVariantMapAndBack)
 {
     const KindRow& row = GetParam();
-    const Ref dictionary = Ref::adopt(new ZEPDictionary);
-    dictionary->set(QStringLiteral("k"), row.make());
+    const Ref dictionary = holdingTheRow();
     const QVariantMap map = dictionary->toVariantMap();
     ASSERT_EQ(map.keys(), QStringList{QStringLiteral("k")});
     expectSameVariant(map.value(QStringLiteral("k")), row.variant());
@@ -187,8 +194,7 @@ TEST_P(Kinds, EntryToVariantMapAndBack)
 TEST_P(Kinds, EntryToJsonAndBack)
 {
     const KindRow& row = GetParam();
-    const Ref dictionary = Ref::adopt(new ZEPDictionary);
-    dictionary->set(QStringLiteral("k"), row.make());
+    const Ref dictionary = holdingTheRow();
     const QJsonObject object = dictionary->toJsonObject();
     ASSERT_EQ(object.keys(), QStringList{QStringLiteral("k")});
     EXPECT_EQ(object.value(QStringLiteral("k")), row.json());
