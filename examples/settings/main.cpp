@@ -47,7 +47,9 @@ int main()
     ZEPTranslatorCache::retain();
 
     say(QStringLiteral("1. The component's settings"));
-    // A ZEPRef holds the creator's reference and gives it back when it goes.
+    // A ZEPRef holds the creator's reference and gives it back with release() when it
+    // goes. A std::unique_ptr would delete the dictionary instead, while the list below
+    // still holds it.
     const auto settings = ZEPRef<ZEPDictionary>::adopt(new ZEPDictionary);
     // Values that go into texts are stored encoded; the title is localizable:
     // context, source text and an empty disambiguation.
