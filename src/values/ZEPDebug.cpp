@@ -47,9 +47,15 @@ void writeScalar(QDebug& debug, const ZEPValue& value)
     case eString:
         debug << ", " << value.asString();
         break;
-    case eStringList:
-        debug << ", " << value.asStringList();
+    case eStringList: {
+        // Written out, not as QStringList: Qt 5 and Qt 6 print that differently.
+        debug << ", (";
+        const QStringList items = value.asStringList();
+        for (qsizetype i = 0; i < items.size(); ++i)
+            debug << (i ? ", " : "") << items.at(i);
+        debug << ')';
         break;
+    }
     case eDictionary:
         break;
     }

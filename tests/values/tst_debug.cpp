@@ -43,6 +43,7 @@ TEST(Debug, EveryKindWithItsContent)
         {ZEPValue(reinterpret_cast<void*>(quintptr(0x5678))), "ZEPValue(ePointer, 0x5678)"},
         {ZEPValue("say \"hi\""), "ZEPValue(eString, \"say \\\"hi\\\"\")"},
         {ZEPValue(QStringList{QStringLiteral("a"), QStringLiteral("b c")}), "ZEPValue(eStringList, (\"a\", \"b c\"))"},
+        {ZEPValue(QStringList()), "ZEPValue(eStringList, ())"},
         {ZEPValue(nested.get()),
          "ZEPValue(eDictionary, ZEPDictionary(\"x\": ZEPValue(eLong, 1), \"y\": ZEPValue(eString, \"a b\")))"},
     };
