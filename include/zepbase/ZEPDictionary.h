@@ -27,7 +27,7 @@ struct ZEPParseError;
 // Parent: a dictionary may have a parent, held by one reference, whose entries it
 // inherits for lookups; keys() and values() list only its own entries.
 //
-// Nothing is logged and nothing fails: a key that leads nowhere gives the getter's
+// Lookups log nothing and never fail: a key that leads nowhere gives the getter's
 // default. Unsynchronized: callers serialize.
 class ZEPBASE_EXPORT ZEPDictionary : public ZEPDictionaryBase
 {
