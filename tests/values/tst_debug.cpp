@@ -55,7 +55,8 @@ TEST(Debug, KindNames)
 {
     EXPECT_EQ(debugText(eNull), QStringLiteral("eNull"));
     EXPECT_EQ(debugText(eStringList), QStringLiteral("eStringList"));
-    EXPECT_EQ(debugText(static_cast<eValueType>(42)), QStringLiteral("eValueType(42)"));
+    // A number the enumeration can hold (its values span 0 to 15) that is no kind.
+    EXPECT_EQ(debugText(static_cast<eValueType>(15)), QStringLiteral("eValueType(15)"));
 }
 
 TEST(Debug, DictionariesNestedAndCyclic)
