@@ -66,8 +66,10 @@ public:
     // stay as they stand, one "Error " line says which limit stopped the call.
     QString interpolateString(const QString& text, QTranslator* translator) const;
     // The same with a count: each value is localized with `n` (plural forms, "%n" and
-    // "%Ln" filled as QCoreApplication::translate fills them). `text` itself is not
-    // searched for "%n". A negative `n` gives what the two-argument form gives.
+    // "%Ln" filled as QCoreApplication::translate fills them), except that a value whose
+    // translation has no plural forms keeps that translation for every count. `text`
+    // itself is not searched for "%n". A negative `n` gives what the two-argument form
+    // gives.
     QString interpolateString(const QString& text, QTranslator* translator, int n) const;
 
     // The limits of this list's interpolateString() calls; the defaults until set.

@@ -243,6 +243,11 @@ QString ZEPTranslatorCache::localizeString(const QString& text, QTranslator* tra
     // Set on every path, as callers have always seen it: it does not report a translation.
     if (found)
         *found = true;
+    return zeplocalization::localize(text, translator, n, zeplocalization::CountOnly);
+}
+
+QString zeplocalization::localize(const QString& text, QTranslator* translator, int n, Plurals plurals)
+{
     // Only a text that begins with "#" can be a list; any other reads as the one-item
     // list of itself, whose item is decoded, and the empty text as no item at all.
     if (!text.startsWith(QLatin1Char('#')))
@@ -256,8 +261,12 @@ QString ZEPTranslatorCache::localizeString(const QString& text, QTranslator* tra
             const QByteArray context = items.at(0).toUtf8();
             const QByteArray source = items.at(1).toUtf8();
             const QByteArray disambiguation = items.at(2).toUtf8();
-            const QString answer
+            QString answer
                 = translator->translate(context.constData(), source.constData(), disambiguation.constData(), n);
+            // A message without plural forms has none for a count that asks for a later
+            // form; its one translation stands for every count.
+            if (answer.isNull() && n >= 0 && plurals == SingularForMessagesWithout)
+                answer = translator->translate(context.constData(), source.constData(), disambiguation.constData(), -1);
             result = answer.isNull() ? items.at(1) : answer;
         } else {
             result = items.at(1);

@@ -25,4 +25,20 @@ public:
     std::set<QString> locales;
 };
 
+namespace zeplocalization {
+
+// What a count asks of a translator for a message that has no plural forms. Qt's
+// translator gives such a message's translation only for a count that picks the first
+// form, and nothing for the others; QCoreApplication::translate then gives the source.
+enum Plurals {
+    CountOnly,                  // as QCoreApplication::translate: the source text
+    SingularForMessagesWithout, // its one translation, whatever the count
+};
+
+// What ZEPTranslatorCache::localizeString(text, translator, nullptr, n) gives, with
+// `plurals` deciding the case above.
+QString localize(const QString& text, QTranslator* translator, int n, Plurals plurals);
+
+} // namespace zeplocalization
+
 #endif // ZEPBASE_ZEPTRANSLATORCACHE_P_H

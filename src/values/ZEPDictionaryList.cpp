@@ -5,6 +5,7 @@
 
 #include "foundation/ZEPBase_p.h"
 #include "foundation/ZEPText_p.h"
+#include "localization/ZEPTranslatorCache_p.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QStringView>
@@ -301,7 +302,9 @@ private:
             logLimit(QLatin1String("replacement"), m_replacementLimit);
             return false;
         }
-        const QString replacement = ZEPTranslatorCache::localizeString(holder->get(name), m_translator, nullptr, m_n);
+        // A value of a counted line that is no plural message keeps its translation.
+        const QString replacement = zeplocalization::localize(holder->get(name), m_translator, m_n,
+                                                              zeplocalization::SingularForMessagesWithout);
         const qsizetype placeholderLength = name.size() + 3;
         const qsizetype length = m_length - placeholderLength + replacement.size();
         if (replacement.size() > placeholderLength && length > m_lengthLimit) {

@@ -632,6 +632,8 @@ TEST(InterpolationLimits, DefaultsAreSetPerListAndTravelWithCopies)
 
 // The count reaches the translator for every value, and "%n" is filled only in the
 // text of a localizable three-item list, not in plain values nor in the caller's text.
+// A value that the translator has no answer for with the count is asked once more
+// without it, as a message without plural forms is: it keeps its one translation.
 TEST(InterpolationCount, IsHandedToEveryLocalizationAndFillsLocalizableValues)
 {
     Dictionaries owned(
@@ -642,7 +644,11 @@ TEST(InterpolationCount, IsHandedToEveryLocalizationAndFillsLocalizableValues)
     MessageCapture capture;
     EXPECT_EQ(list.interpolateString("%n: %{files} %{plain}", &translator, 3), "%n: 3 files %n");
     EXPECT_EQ(capture.messages(), QStringList({rep("3 files", "files"), rep("%n", "plain")}));
-    EXPECT_EQ(translator.counts, std::vector<int>{3});
+    EXPECT_EQ(translator.counts, std::vector<int>({3, -1}));
+
+    translator.counts.clear();
+    EXPECT_EQ(list.interpolateString("%{hello} %{files}", &translator, 3), "Hallo 3 files");
+    EXPECT_EQ(translator.counts, std::vector<int>({3, -1, 3, -1}));
 
     translator.counts.clear();
     EXPECT_EQ(list.interpolateString("%{hello} %{files}", &translator), "Hallo %n files");

@@ -8,6 +8,10 @@
         <source>%{files} in %{folder} synchronized for %{user}</source>
         <translation>%{files} in %{folder} für %{user} synchronisiert</translation>
     </message>
+    <message>
+        <source>Documents</source>
+        <translation>Dokumente</translation>
+    </message>
     <message numerus="yes">
         <source>%n file(s)</source>
         <translation>
