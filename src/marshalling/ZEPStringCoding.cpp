@@ -1,5 +1,7 @@
 #include <zepbase/ZEPStrings.h>
 
+#include "ZEPCodingTables_p.h"
+#include "ZEPFastCoding_p.h"
 #include "ZEPStringCoding_p.h"
 #include "foundation/ZEPText_p.h"
 
@@ -8,13 +10,8 @@
 #include <QtCore/QByteArray>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
-#include <emmintrin.h>
-#define ZEPBASE_CODING_SSE2 1
-#endif
+#include <new>
 
 // The encoder and decoder work on the UTF-16 units of the text and produce or read
 // the UTF-8 bytes that the format is defined on without building them in a buffer.
@@ -22,144 +19,18 @@
 // surrogate, a non-ASCII character inside an encoded text, malformed UTF-8 after
 // decoding, an odd escape inside a character) they start again on the bytes from
 // QString::toUtf8 and leave every UTF-8 decision to Qt, so the results are Qt's in
-// every case. The fast forms only cover what is well-formed.
+// every case.
+//
+// The loops below are the definition. Where the fast forms are built in, each loop
+// first lets them take what they can (ZEPFastCoding_p.h) and goes on from where they
+// stop; the loops alone give the same results.
 
-namespace {
-
-struct CodingTables
-{
-    // What each byte becomes: '!' and two lower-case hex digits, or for a plain
-    // character that character alone. Four units each, so that an entry is copied
-    // with a single 8-byte write; only the first `width` units count.
-    char16_t output[256][4];
-    uint8_t width[256];
-    // A hex digit of either case in the high and in the low position of a byte, for
-    // the ASCII units: the sum of the two entries is the byte, and negative when
-    // either unit is not a digit.
-    int16_t hexHigh[128];
-    int16_t hexLow[128];
-
-    constexpr CodingTables()
-        : output()
-        , width()
-        , hexHigh()
-        , hexLow()
-    {
-        const char digits[] = "0123456789abcdef";
-        for (int b = 0; b < 256; ++b) {
-            const bool plain
-                = b == '-' || b == '_' || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-            if (plain) {
-                output[b][0] = char16_t(b);
-                width[b] = 1;
-            } else {
-                output[b][0] = u'!';
-                output[b][1] = char16_t(digits[b >> 4]);
-                output[b][2] = char16_t(digits[b & 15]);
-                width[b] = 3;
-            }
-            if (b < 128) {
-                const int digit = b >= '0' && b <= '9' ? b - '0'
-                    : b >= 'a' && b <= 'f'             ? b - 'a' + 10
-                    : b >= 'A' && b <= 'F'             ? b - 'A' + 10
-                                                       : -1;
-                hexHigh[b] = int16_t(digit < 0 ? -0x1000 : digit << 4);
-                hexLow[b] = int16_t(digit < 0 ? -0x1000 : digit);
-            }
-        }
-    }
-};
-
-constexpr CodingTables tables;
-
-#if ZEPBASE_CODING_SSE2
-// Copies the 8 units at `in` to `out` and returns how many of them, from the
-// first on, pass `Test`. Both ends must have room for 8 units.
-template <typename Test>
-inline int copyRun(const char16_t* in, char16_t* out, Test test)
-{
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
-    const unsigned passing = unsigned(_mm_movemask_epi8(test(units)));
-    return __builtin_ctz(~passing | 0x10000u) / 2;
-}
-
-// Copies the 8 units at `in` to `out` if all of them pass `Test`.
-template <typename Test>
-inline bool copyIfAll(const char16_t* in, char16_t* out, Test test)
-{
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    if (_mm_movemask_epi8(test(units)) != 0xFFFF)
-        return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
-    return true;
-}
-
-inline __m128i inRange(__m128i units, short low, short high)
-{
-    return _mm_and_si128(_mm_cmpgt_epi16(units, _mm_set1_epi16(short(low - 1))),
-                         _mm_cmplt_epi16(units, _mm_set1_epi16(short(high + 1))));
-}
-
-// The 64 plain characters. Setting bit 5 folds capitals onto small letters and
-// nothing else onto them. Units from 0x8000 on compare as negative and fail.
-inline __m128i plainUnits(__m128i units)
-{
-    const __m128i folded = _mm_or_si128(units, _mm_set1_epi16(0x20));
-    return _mm_or_si128(
-        _mm_or_si128(inRange(folded, 'a', 'z'), inRange(units, '0', '9')),
-        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('-')), _mm_cmpeq_epi16(units, _mm_set1_epi16('_'))));
-}
-
-// ASCII units that decode to themselves: 0x01 to 0x7F except '!'.
-inline __m128i literalUnits(__m128i units)
-{
-    return _mm_andnot_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('!')), inRange(units, 1, 0x7F));
-}
-#endif
-
-// The index of the lowest set bit of `bits`, which is not 0.
-inline unsigned lowestBit(unsigned bits)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    return unsigned(__builtin_ctz(bits));
-#else
-    unsigned n = 0;
-    while (!(bits & 1u)) {
-        bits >>= 1;
-        ++n;
-    }
-    return n;
-#endif
-}
+using namespace zepcoding;
+using ZEPStringCoding::Form;
 
 // ---- encoding --------------------------------------------------------------
 
-// Input units handled between two capacity checks. A unit costs at most 9 output
-// units (three escapes); a surrogate pair that starts on the last unit of a chunk
-// reads one unit past it (+3), and the last 8-byte write may reach one unit past
-// the output (+1). Plain characters are copied 8 units at a time only while 8
-// input units of the chunk remain, which the bound covers.
-constexpr qsizetype encodeChunk = 256;
-constexpr qsizetype encodeBound(qsizetype units)
-{
-    return 9 * units + 4;
-}
-
-// Writes the encoded form of one byte. No branch on the kind of byte: mixed text
-// would mispredict it constantly.
-inline char16_t* putByte(char16_t* out, unsigned byte)
-{
-    std::memcpy(out, tables.output[byte], sizeof tables.output[byte]);
-    return out + tables.width[byte];
-}
-
-// For bytes of multi-byte characters, which are never plain.
-inline char16_t* putEscape(char16_t* out, unsigned byte)
-{
-    std::memcpy(out, tables.output[byte], sizeof tables.output[byte]);
-    return out + 3;
-}
+namespace {
 
 // Encodes the UTF-8 bytes from Qt's own conversion; used for texts that hold a lone
 // surrogate, whose bytes Qt decides.
@@ -171,7 +42,8 @@ void appendEncodedBytes(QString& out, QStringView text)
     const qsizetype length = zero ? static_cast<const unsigned char*>(zero) - bytes : utf8.size();
 
     const qsizetype start = out.size();
-    out.resize(start + 3 * length + 1);
+    // Each byte is at most three units, and putByte writes four.
+    out.resize(ZEPStringCoding::stringSize(start + 3 * length + 1));
     char16_t* const base = reinterpret_cast<char16_t*>(out.data());
     char16_t* o = base + start;
     for (qsizetype i = 0; i < length; ++i)
@@ -179,9 +51,8 @@ void appendEncodedBytes(QString& out, QStringView text)
     out.resize(o - base);
 }
 
-} // namespace
-
-void ZEPStringCoding::appendEncoded(QString& out, QStringView text)
+template <Form form>
+void appendEncodedAs(QString& out, QStringView text)
 {
     const qsizetype start = out.size();
     const char16_t* p = text.utf16();
@@ -189,56 +60,55 @@ void ZEPStringCoding::appendEncoded(QString& out, QStringView text)
     qsizetype written = start;
 
     while (p < end) {
-        const char16_t* const chunkEnd = p + std::min<qsizetype>(end - p, encodeChunk);
-        out.resize(written + encodeBound(chunkEnd - p));
+        const char16_t* const chunkEnd = p + std::min<qsizetype>(end - p, kEncodeChunk);
+        out.resize(ZEPStringCoding::stringSize(written + encodeBound(chunkEnd - p)));
         char16_t* const base = reinterpret_cast<char16_t*>(out.data());
         char16_t* o = base + written;
         while (p < chunkEnd) {
-            // Eight units at a time while they are all plain; otherwise one by one
-            // up to the end of those eight. Short runs go through the table instead,
-            // which keeps the loop free of data-dependent steps.
-            const char16_t* blockEnd = chunkEnd;
-#if ZEPBASE_CODING_SSE2
-            if (chunkEnd - p >= 8) {
-                if (copyIfAll(p, o, plainUnits)) {
-                    p += 8;
-                    o += 8;
-                    continue;
-                }
-                blockEnd = p + 8;
+            if constexpr (form == Form::Fast) {
+                p = zepfast::encode(p, chunkEnd, end, o);
+                if (p >= chunkEnd)
+                    break;
             }
-#endif
-            while (p < blockEnd) {
-                const unsigned u = *p++;
-                if (u < 0x80) {
-                    if (u == 0) {
-                        out.resize(o - base);
-                        return;
-                    }
-                    o = putByte(o, u);
-                } else if (u < 0x800) {
-                    o = putEscape(o, 0xC0 | (u >> 6));
-                    o = putEscape(o, 0x80 | (u & 0x3F));
-                } else if (u < 0xD800 || u > 0xDFFF) {
-                    o = putEscape(o, 0xE0 | (u >> 12));
-                    o = putEscape(o, 0x80 | ((u >> 6) & 0x3F));
-                    o = putEscape(o, 0x80 | (u & 0x3F));
-                } else if (u < 0xDC00 && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
-                    const unsigned code = 0x10000 + ((u - 0xD800) << 10) + (unsigned(*p++) - 0xDC00);
-                    o = putEscape(o, 0xF0 | (code >> 18));
-                    o = putEscape(o, 0x80 | ((code >> 12) & 0x3F));
-                    o = putEscape(o, 0x80 | ((code >> 6) & 0x3F));
-                    o = putEscape(o, 0x80 | (code & 0x3F));
-                } else {
-                    out.resize(start);
-                    appendEncodedBytes(out, text);
+            const unsigned u = *p++;
+            if (u < 0x80) {
+                if (u == 0) {
+                    out.resize(o - base);
                     return;
                 }
+                o = putByte(o, u);
+            } else if (u < 0x800) {
+                o = putEscape(o, 0xC0 | (u >> 6));
+                o = putEscape(o, 0x80 | (u & 0x3F));
+            } else if (u < 0xD800 || u > 0xDFFF) {
+                o = putEscape(o, 0xE0 | (u >> 12));
+                o = putEscape(o, 0x80 | ((u >> 6) & 0x3F));
+                o = putEscape(o, 0x80 | (u & 0x3F));
+            } else if (u < 0xDC00 && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+                const unsigned code = 0x10000 + ((u - 0xD800) << 10) + (unsigned(*p++) - 0xDC00);
+                o = putEscape(o, 0xF0 | (code >> 18));
+                o = putEscape(o, 0x80 | ((code >> 12) & 0x3F));
+                o = putEscape(o, 0x80 | ((code >> 6) & 0x3F));
+                o = putEscape(o, 0x80 | (code & 0x3F));
+            } else {
+                out.resize(start);
+                appendEncodedBytes(out, text);
+                return;
             }
         }
         written = o - base;
     }
     out.resize(written);
+}
+
+} // namespace
+
+void ZEPStringCoding::appendEncoded(QString& out, QStringView text, Form form)
+{
+    if (form == Form::Fast)
+        appendEncodedAs<Form::Fast>(out, text);
+    else
+        appendEncodedAs<Form::Plain>(out, text);
 }
 
 // ---- decoding --------------------------------------------------------------
@@ -251,13 +121,6 @@ enum class DecodeEnd {
     GaveUp,    // the UTF-16 form cannot stand in for the bytes: use the byte path
 };
 
-struct Decoded
-{
-    DecodeEnd end;
-    QString text;
-    QString escapeText; // for BadEscape
-};
-
 // Reads the escape text of 0 to 2 characters that starts at `digits` by Qt's number
 // rules (sign, blanks...). Returns the byte, or -1 with `text` set when it is not a
 // number. The text stops at the end of the input or at a zero unit.
@@ -268,9 +131,9 @@ int parseEscape(const Unit* digits, const Unit* end, qsizetype& count, QString& 
     while (count < 2 && digits + count < end && digits[count] != 0)
         ++count;
     if constexpr (sizeof(Unit) == 1) {
-        text = QString::fromUtf8(reinterpret_cast<const char*>(digits), count);
+        text = QString::fromUtf8(reinterpret_cast<const char*>(digits), int(count));
     } else {
-        text = QString(count, Qt::Uninitialized);
+        text = QString(int(count), Qt::Uninitialized);
         std::copy(digits, digits + count, reinterpret_cast<char16_t*>(text.data()));
     }
     bool ok = false;
@@ -278,174 +141,16 @@ int parseEscape(const Unit* digits, const Unit* end, qsizetype& count, QString& 
     return ok ? (value & 0xFF) : -1;
 }
 
-// The byte that two hex digits stand for, or a negative number.
-inline int hexPair(unsigned high, unsigned low)
+struct Direct
 {
-    if ((high | low) >= 0x80)
-        return -1;
-    return tables.hexHigh[high] + tables.hexLow[low];
-}
-
-// The byte of a "!" and two hex digits at `p`, or a negative number.
-inline int hexEscape(const char16_t* p, const char16_t* end)
-{
-    if (end - p < 3 || p[0] != u'!')
-        return -1;
-    return hexPair(p[1], p[2]);
-}
-
-inline bool isContinuation(int byte)
-{
-    return (unsigned(byte) & ~0x3Fu) == 0x80;
-}
-
-// Which of the 16 units at `p` are literal (see literalUnits), one bit per unit.
-inline unsigned literalMask(const char16_t* p)
-{
-#if ZEPBASE_CODING_SSE2
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(literalUnits(first), literalUnits(second))));
-#else
-    unsigned mask = 0;
-    for (unsigned i = 0; i < 16; ++i)
-        mask |= unsigned(p[i] != u'!' && unsigned(p[i]) - 1 < 0x7F) << i;
-    return mask;
-#endif
-}
-
-// A character of two to four bytes whose bytes are escapes at `p`, `lead` being the
-// first of them (at least 0xC2), written as one or two units. Only the well-formed
-// forms: false for anything else, which the careful reading takes. Needs 12 units at
-// `p`.
-inline bool commonCharacter(const char16_t*& p, char16_t*& o, int lead)
-{
-    if (lead <= 0xDF) {
-        if (p[3] != u'!')
-            return false;
-        const int next = hexPair(p[4], p[5]);
-        if (!isContinuation(next))
-            return false;
-        *o++ = char16_t((lead & 0x1F) << 6 | (next & 0x3F));
-        p += 6;
-        return true;
-    }
-    if (p[3] != u'!' || p[6] != u'!')
-        return false;
-    const int second = hexPair(p[4], p[5]);
-    const int third = hexPair(p[7], p[8]);
-    if (!isContinuation(second) || !isContinuation(third))
-        return false;
-    if (lead <= 0xEF) {
-        const unsigned code = unsigned(lead & 0x0F) << 12 | unsigned(second & 0x3F) << 6 | unsigned(third & 0x3F);
-        // Overlong forms and surrogates are for Qt's decoder.
-        if (code < 0x800 || code - 0xD800 < 0x800)
-            return false;
-        *o++ = char16_t(code);
-        p += 9;
-        return true;
-    }
-    if (lead > 0xF4 || p[9] != u'!')
-        return false;
-    const int fourth = hexPair(p[10], p[11]);
-    if (!isContinuation(fourth))
-        return false;
-    const unsigned code = unsigned(lead & 0x07) << 18 | unsigned(second & 0x3F) << 12 | unsigned(third & 0x3F) << 6
-        | unsigned(fourth & 0x3F);
-    // Overlong forms and code points past U+10FFFF.
-    if (code < 0x10000 || code > 0x10FFFF)
-        return false;
-    *o++ = char16_t(0xD800 + ((code - 0x10000) >> 10));
-    *o++ = char16_t(0xDC00 + (code & 0x3FF));
-    p += 12;
-    return true;
-}
-
-// Decodes from `p` on while the text holds only what nearly all encoded text is made
-// of: literal ASCII, escapes of ASCII bytes other than zero, and well-formed
-// characters of two to four bytes. Stops at anything else, and 32 units before the
-// end, so that no read in here needs a bound check; the careful reading goes on from
-// there. The output never runs ahead of the input, so it has room for what is copied
-// here too.
-//
-// The text is taken 16 units at a time: where the units that are not literal stand is
-// known for the whole window at once, so finding the next one does not wait for the
-// previous load.
-inline void decodeCommon(const char16_t*& from, const char16_t* end, char16_t*& to)
-{
-    const char16_t* p = from;
-    char16_t* o = to;
-    while (end - p >= 32) {
-        const unsigned literal = literalMask(p);
-        if (literal == 0xFFFFu) {
-            std::memcpy(o, p, 16 * sizeof(char16_t));
-            p += 16;
-            o += 16;
-            continue;
-        }
-        // Each step copies the literal run before the next unit that is not literal
-        // (16 units whatever its length: the window has them) and, when that unit is a
-        // "!", decodes the escape.
-        const unsigned stops = (~literal & 0xFFFFu) | 0x10000u;
-        unsigned position = 0;
-        int byte = -1;
-        for (;;) {
-            const unsigned next = position + lowestBit(stops >> position);
-            std::memcpy(o, p + position, 16 * sizeof(char16_t));
-            o += next - position;
-            position = next;
-            if (position == 16 || p[position] != u'!')
-                break;
-            byte = hexPair(p[position + 1], p[position + 2]);
-            if (byte <= 0 || byte >= 0x80)
-                break;
-            *o++ = char16_t(byte);
-            position += 3;
-            if (position >= 16)
-                break;
-        }
-        p += position;
-        if (position >= 16)
-            continue;
-        if (*p != u'!' || byte < 0xC2)
-            break;
-        // Non-ASCII characters, as long as they follow one another.
-        bool common = true;
-        while ((common = commonCharacter(p, o, byte))) {
-            if (end - p < 32 || *p != u'!')
-                break;
-            byte = hexPair(p[1], p[2]);
-            if (byte < 0xC2)
-                break;
-        }
-        if (!common)
-            break;
-    }
-    from = p;
-    to = o;
-}
-
-// The last units of a text, fewer than decodeCommon needs, decoded the same way from a
-// copy padded with zeros: a zero unit is neither literal nor a digit, so nothing past
-// the end of the text is taken.
-inline void decodeTail(const char16_t*& from, const char16_t* end, char16_t*& to)
-{
-    constexpr qsizetype room = 64;
-    char16_t in[room] = {};
-    char16_t out[room];
-    const qsizetype length = end - from;
-    std::memcpy(in, from, std::size_t(length) * sizeof(char16_t));
-    const char16_t* p = in;
-    char16_t* o = out;
-    decodeCommon(p, in + room, o);
-    std::memcpy(to, out, std::size_t(o - out) * sizeof(char16_t));
-    to += o - out;
-    from += p - in;
-}
+    DecodeEnd end = DecodeEnd::Complete;
+    qsizetype length = 0;
+    ZEPStringCoding::DecodeNotes notes;
+};
 
 // An escape whose text is not two hex digits, read by Qt's rules. The escape text
 // is ASCII here, or the UTF-16 form does not give its bytes.
-int unusualEscape(const char16_t*& p, const char16_t* end, Decoded& result)
+int unusualEscape(const char16_t*& p, const char16_t* begin, const char16_t* end, Direct& result)
 {
     const char16_t* const digits = p + 1;
     for (const char16_t* d = digits; d < end && d < digits + 2 && *d != 0; ++d) {
@@ -455,76 +160,74 @@ int unusualEscape(const char16_t*& p, const char16_t* end, Decoded& result)
         }
     }
     qsizetype count = 0;
-    const int value = parseEscape(digits, end, count, result.escapeText);
-    if (value < 0)
+    const int value = parseEscape(digits, end, count, result.notes.escapeText);
+    if (value < 0) {
         result.end = DecodeEnd::BadEscape;
+        result.notes.badEscapeAt = p - begin;
+    }
     p = digits + count;
     return value;
 }
 
 // After a decoded zero byte the text has ended, but a later bad escape is still
 // reported.
-void checkRest(const char16_t* p, const char16_t* end, Decoded& result)
+void checkRest(const char16_t* p, const char16_t* begin, const char16_t* end, Direct& result)
 {
     while (p < end && *p != 0) {
         if (*p != u'!') {
             ++p;
         } else if (hexEscape(p, end) >= 0) {
             p += 3;
-        } else if (unusualEscape(p, end, result) < 0) {
+        } else if (unusualEscape(p, begin, end, result) < 0) {
             return;
         }
     }
 }
 
-// Decodes well-formed text straight from UTF-16 to UTF-16. Output never needs more
-// units than the input has: each decoded byte takes at least one input unit.
-Decoded decodeDirect(QStringView encoded)
+// Decodes well-formed text straight from UTF-16 to UTF-16, into `out`. Output never
+// needs more units than the input has: each decoded byte takes at least one input unit.
+template <Form form>
+Q_ALWAYS_INLINE Direct decodeDirect(QStringView encoded, char16_t* out)
 {
-    Decoded result{DecodeEnd::Complete, QString(encoded.size(), Qt::Uninitialized), QString()};
-    char16_t* const base = reinterpret_cast<char16_t*>(result.text.data());
-    char16_t* o = base;
-    const char16_t* p = encoded.utf16();
+    Direct result;
+    char16_t* o = out;
+    const char16_t* const begin = encoded.utf16();
+    const char16_t* p = begin;
     const char16_t* const end = p + encoded.size();
 
     while (p < end) {
-        decodeCommon(p, end, o);
-        if (end - p < 32)
-            decodeTail(p, end, o);
-        if (p == end)
-            break;
-        // One literal run, escape or character at a time from here on, up to the
-        // next stretch of common text.
+        if constexpr (form == Form::Fast) {
+            zepfast::decode(p, end, o);
+            if (p == end)
+                break;
+        }
+        // One literal, escape or character at a time.
         const unsigned u = *p;
         if (u != u'!') {
             if (u - 1 >= 0x7F) {
                 if (u != 0)
                     result.end = DecodeEnd::GaveUp;
+                else
+                    result.notes.zeroAt = p - begin;
                 break;
             }
-#if ZEPBASE_CODING_SSE2
-            if (end - p >= 8) {
-                const int run = copyRun(p, o, literalUnits);
-                p += run;
-                o += run;
-                continue;
-            }
-#endif
             *o++ = char16_t(u);
             ++p;
             continue;
         }
+        const char16_t* const escape = p;
         int lead = hexEscape(p, end);
         if (lead >= 0) {
             p += 3;
         } else {
-            lead = unusualEscape(p, end, result);
+            lead = unusualEscape(p, begin, end, result);
             if (lead < 0)
                 break;
         }
         if (lead < 0x80) {
             if (lead == 0) {
-                checkRest(p, end, result);
+                result.notes.zeroAt = escape - begin;
+                checkRest(p, begin, end, result);
                 break;
             }
             *o++ = char16_t(lead);
@@ -574,9 +277,7 @@ Decoded decodeDirect(QStringView encoded)
             *o++ = char16_t(code);
         }
     }
-
-    result.text.resize(o - base);
-    zeptext::trimSlack(result.text);
+    result.length = o - out;
     return result;
 }
 
@@ -590,33 +291,60 @@ QString utf8ToString(const char* bytes, qsizetype length)
         while (length - 3 * marks >= 3 && std::memcmp(bytes + 3 * marks, "\xEF\xBB\xBF", 3) == 0)
             ++marks;
     }
+    // The UTF-16 form is never longer than the bytes.
+    ZEPStringCoding::requireStringUnits(length);
     if (marks == 0)
-        return QString::fromUtf8(bytes, length);
-    return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(bytes + 3 * marks, length - 3 * marks);
+        return QString::fromUtf8(bytes, ZEPStringCoding::stringSize(length));
+    return QString(ZEPStringCoding::stringSize(marks), QChar(0xFEFF))
+        + QString::fromUtf8(bytes + 3 * marks, ZEPStringCoding::stringSize(length - 3 * marks));
+}
+
+// The unit of `text` that byte `byte` of its UTF-8 form (as QString::toUtf8 writes it:
+// a lone surrogate is one byte) belongs to.
+qsizetype unitOfByte(QStringView text, qsizetype byte)
+{
+    const char16_t* const begin = text.utf16();
+    const char16_t* const end = begin + text.size();
+    const char16_t* p = begin;
+    while (p < end) {
+        const unsigned u = *p;
+        const bool pair = u >= 0xD800 && u < 0xDC00 && end - p >= 2 && p[1] >= 0xDC00 && p[1] <= 0xDFFF;
+        const qsizetype bytes = u < 0x80 ? 1 : u < 0x800 ? 2 : pair ? 4 : (u >= 0xD800 && u <= 0xDFFF) ? 1 : 3;
+        if (byte < bytes)
+            break;
+        byte -= bytes;
+        p += pair ? 2 : 1;
+    }
+    return p - begin;
 }
 
 // The decoding as the format defines it, on the UTF-8 bytes of the encoded text:
 // every byte but "!" stands for itself, and the decoded bytes go to Qt's decoder.
-Decoded decodeBytes(QStringView encoded)
+QString decodeBytes(QStringView encoded, Direct& result)
 {
     const QByteArray utf8 = encoded.toUtf8();
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.constData());
+    const auto* const begin = reinterpret_cast<const unsigned char*>(utf8.constData());
+    const auto* p = begin;
     const auto* const end = p + utf8.size();
     QByteArray bytes(utf8.size(), Qt::Uninitialized);
     char* const base = bytes.data();
     char* o = base;
     bool ended = false;
-    Decoded result{DecodeEnd::Complete, QString(), QString()};
+    result = Direct();
+    result.notes.fromBytes = true;
 
     while (p < end && *p != 0) {
         int byte = *p;
         if (byte == '!') {
             qsizetype count = 0;
-            byte = parseEscape(p + 1, end, count, result.escapeText);
+            byte = parseEscape(p + 1, end, count, result.notes.escapeText);
             if (byte < 0) {
                 result.end = DecodeEnd::BadEscape;
+                result.notes.badEscapeAt = unitOfByte(encoded, p - begin);
                 break;
             }
+            if (byte == 0 && !ended)
+                result.notes.zeroAt = unitOfByte(encoded, p - begin);
             p += 1 + count;
         } else {
             ++p;
@@ -626,23 +354,71 @@ Decoded decodeBytes(QStringView encoded)
         else if (!ended)
             *o++ = char(byte);
     }
-    result.text = utf8ToString(base, o - base);
-    return result;
+    if (p < end && *p == 0 && !ended && result.end != DecodeEnd::BadEscape)
+        result.notes.zeroAt = unitOfByte(encoded, p - begin);
+    return utf8ToString(base, o - base);
+}
+
+void logBadEscape(QStringView encoded, const ZEPStringCoding::DecodeNotes& notes)
+{
+    ZEPBase::logError(QString(QLatin1String("Could not decode escape in string: %1 (%2)"))
+                          .arg(encoded.toString())
+                          .arg(notes.escapeText));
+}
+
+template <Form form>
+qsizetype decodeIntoAs(QStringView encoded, char16_t* out, ZEPStringCoding::DecodeNotes* notes, bool log)
+{
+    Direct decoded = decodeDirect<form>(encoded, out);
+    qsizetype length = decoded.length;
+    if (decoded.end == DecodeEnd::GaveUp) {
+        const QString text = decodeBytes(encoded, decoded);
+        // Each decoded unit takes at least one byte, which takes at least one unit.
+        length = std::min<qsizetype>(text.size(), encoded.size());
+        std::copy(text.utf16(), text.utf16() + length, out);
+    }
+    if (log && decoded.end == DecodeEnd::BadEscape)
+        logBadEscape(encoded, decoded.notes);
+    if (notes)
+        *notes = std::move(decoded.notes);
+    return length;
+}
+
+template <Form form>
+QString decodeAs(QStringView encoded, ZEPStringCoding::DecodeNotes* notes, bool log)
+{
+    QString text(ZEPStringCoding::stringSize(encoded.size()), Qt::Uninitialized);
+    char16_t* const base = reinterpret_cast<char16_t*>(text.data());
+    Direct decoded = decodeDirect<form>(encoded, base);
+    if (decoded.end == DecodeEnd::GaveUp) {
+        text = decodeBytes(encoded, decoded);
+    } else {
+        text.resize(ZEPStringCoding::stringSize(decoded.length));
+        zeptext::trimSlack(text);
+    }
+    if (log && decoded.end == DecodeEnd::BadEscape)
+        logBadEscape(encoded, decoded.notes);
+    if (notes)
+        *notes = std::move(decoded.notes);
+    return text;
 }
 
 } // namespace
 
+qsizetype ZEPStringCoding::decodeInto(QStringView encoded, char16_t* out, DecodeNotes* notes, bool log, Form form)
+{
+    return form == Form::Fast ? decodeIntoAs<Form::Fast>(encoded, out, notes, log)
+                              : decodeIntoAs<Form::Plain>(encoded, out, notes, log);
+}
+
+QString ZEPStringCoding::decode(QStringView encoded, DecodeNotes* notes, bool log, Form form)
+{
+    return form == Form::Fast ? decodeAs<Form::Fast>(encoded, notes, log) : decodeAs<Form::Plain>(encoded, notes, log);
+}
+
 QString ZEPStringCoding::decode(QStringView encoded)
 {
-    Decoded decoded = decodeDirect(encoded);
-    if (decoded.end == DecodeEnd::GaveUp)
-        decoded = decodeBytes(encoded);
-    if (decoded.end == DecodeEnd::BadEscape) {
-        ZEPBase::logError(QString(QLatin1String("Could not decode escape in string: %1 (%2)"))
-                              .arg(encoded.toString())
-                              .arg(decoded.escapeText));
-    }
-    return decoded.text;
+    return decodeAs<Form::Fast>(encoded, nullptr, true);
 }
 
 qsizetype ZEPStringCoding::decodeAscii(QStringView encoded, char* out, qsizetype capacity)
@@ -670,32 +446,163 @@ qsizetype ZEPStringCoding::decodeAscii(QStringView encoded, char* out, qsizetype
     return length;
 }
 
-const char16_t* ZEPStringCoding::findAny(const char16_t* from, const char16_t* end, char16_t first, char16_t second,
-                                         char16_t third)
+// ---- problems --------------------------------------------------------------
+
+namespace {
+
+using Kind = ZEPParseError::Kind;
+
+// The first problem of a text that decoded cleanly (notes clean): the escapes all
+// read, the bytes are well-formed UTF-8 with no zero, so what is left to find is a
+// literal that encoded text does not hold and an escape cut short by the end.
+ZEPStringCoding::Problem inspectClean(QStringView encoded)
 {
-    const char16_t* p = from;
-#if ZEPBASE_CODING_SSE2
-    const __m128i firstUnits = _mm_set1_epi16(short(first));
-    const __m128i secondUnits = _mm_set1_epi16(short(second));
-    const __m128i thirdUnits = _mm_set1_epi16(short(third));
-    for (; end - p >= 8; p += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned found = unsigned(_mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, firstUnits), _mm_cmpeq_epi16(units, secondUnits)),
-                         _mm_cmpeq_epi16(units, thirdUnits))));
-        if (found)
-            return p + lowestBit(found) / 2;
+    const char16_t* const begin = encoded.utf16();
+    const char16_t* const end = begin + encoded.size();
+    const char16_t* p = zepfast::skipPlain(begin, end);
+    for (; p < end; ++p) {
+        if (*p != u'!' && !isPlainUnit(*p))
+            return {ZEPParseError::Unescaped, p - begin};
     }
-#endif
-    while (p < end && *p != first && *p != second && *p != third)
-        ++p;
-    return p;
+    // A clean text ends in an escape of one digit only when its "!" is the one but
+    // last unit: had that "!" been a digit of an escape before it, the escape would
+    // not have read.
+    if (encoded.size() >= 2 && end[-2] == u'!')
+        return {ZEPParseError::ShortEscape, encoded.size() - 2};
+    return {};
+}
+
+// The same for any text, read unit by unit with the byte rules of the definition:
+// an escape takes the two bytes after its "!", so a character that is not ASCII
+// right after one makes it bad; the bytes of escapes and of characters that stand
+// as they are must form UTF-8.
+ZEPStringCoding::Problem inspectAny(QStringView encoded)
+{
+    const char16_t* const begin = encoded.utf16();
+    const char16_t* const end = begin + encoded.size();
+    // The character being put together from escaped bytes: where its first byte is,
+    // how many bytes it still needs and the range the next one must be in.
+    qsizetype leadAt = -1;
+    int pending = 0;
+    int low = 0x80;
+    int high = 0xBF;
+    const auto badUtf8 = [&]() -> ZEPStringCoding::Problem { return {ZEPParseError::BadUtf8, leadAt}; };
+
+    for (const char16_t* p = begin; p < end; ++p) {
+        const qsizetype at = p - begin;
+        const unsigned u = *p;
+        if (u != u'!') {
+            if (pending > 0)
+                return badUtf8();
+            if (u == 0)
+                return {ZEPParseError::ZeroByte, at};
+            if (!isPlainUnit(u))
+                return {ZEPParseError::Unescaped, at};
+            continue;
+        }
+        qsizetype count = 0;
+        while (count < 2 && p + 1 + count < end && p[1 + count] != 0 && p[1 + count] < 0x80)
+            ++count;
+        if (count < 2 && p + 1 + count < end && p[1 + count] >= 0x80)
+            return {ZEPParseError::BadEscape, at};
+        QString text;
+        qsizetype read = 0;
+        const int byte = parseEscape(p + 1, p + 1 + count, read, text);
+        if (byte < 0)
+            return {ZEPParseError::BadEscape, at};
+        // Qt's rules read a sign or a blank among the digits too.
+        for (qsizetype digit = 1; digit <= count; ++digit) {
+            if (!isPlainUnit(p[digit]))
+                return {ZEPParseError::Unescaped, at + digit};
+        }
+        if (byte == 0)
+            return pending > 0 ? badUtf8() : ZEPStringCoding::Problem{ZEPParseError::ZeroByte, at};
+        if (count < 2 && p + 1 + count == end)
+            return pending > 0 ? badUtf8() : ZEPStringCoding::Problem{ZEPParseError::ShortEscape, at};
+        p += count;
+        if (pending > 0) {
+            if (byte < low || byte > high)
+                return badUtf8();
+            --pending;
+            low = 0x80;
+            high = 0xBF;
+            continue;
+        }
+        if (byte < 0x80)
+            continue;
+        leadAt = at;
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            pending = 1;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            pending = 2;
+            low = byte == 0xE0 ? 0xA0 : 0x80;
+            high = byte == 0xED ? 0x9F : 0xBF;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            pending = 3;
+            low = byte == 0xF0 ? 0x90 : 0x80;
+            high = byte == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return badUtf8();
+        }
+    }
+    return pending > 0 ? badUtf8() : ZEPStringCoding::Problem{};
+}
+
+} // namespace
+
+ZEPStringCoding::Problem ZEPStringCoding::inspect(QStringView encoded, const DecodeNotes& notes)
+{
+    return notes.clean() ? inspectClean(encoded) : inspectAny(encoded);
+}
+
+ZEPStringCoding::ListShape ZEPStringCoding::listShape(QStringView text)
+{
+    ListShape shape;
+    if (text.isEmpty()) {
+        shape.isList = true;
+        return shape;
+    }
+    if (text.front() != u'#')
+        return shape;
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return shape;
+    bool ok = false;
+    const qint32 count = text.mid(1, colon - 1).toInt(&ok, 10);
+    if (!ok)
+        return shape;
+
+    // Every "," separates two items, so an item text with c commas holds c + 1
+    // items, the last of them possibly empty. When that does not match the count,
+    // the older reading applies: a trailing "," closes the last item and an empty
+    // item text holds none. Lists written by marshalStringList always match the
+    // first reading; the second keeps texts that were readable before readable.
+    const QStringView itemText = text.mid(colon + 1);
+    const qsizetype commas = std::count(itemText.utf16(), itemText.utf16() + itemText.size(), u',');
+    qsizetype items = commas + 1;
+    qsizetype itemEnd = itemText.size();
+    if (items != count) {
+        if (itemText.isEmpty()) {
+            items = 0;
+        } else if (itemText.endsWith(QLatin1Char(','))) {
+            items = commas;
+            itemEnd = itemText.size() - 1;
+        }
+        if (items != count)
+            return shape;
+    }
+    shape.isList = true;
+    shape.count = items;
+    shape.itemsAt = colon + 1;
+    shape.itemsEnd = colon + 1 + itemEnd;
+    return shape;
 }
 
 QString marshalString(const QString& text)
 {
     QString encoded;
-    encoded.reserve(text.size() + encodeBound(std::min<qsizetype>(text.size(), encodeChunk)));
+    encoded.reserve(ZEPStringCoding::stringSize(std::min(
+        ZEPStringCoding::kMaxStringUnits, text.size() + encodeBound(std::min<qsizetype>(text.size(), kEncodeChunk)))));
     ZEPStringCoding::appendEncoded(encoded, text);
     zeptext::trimSlack(encoded);
     return encoded;
@@ -712,13 +619,16 @@ QString marshalStringList(const QStringList& items)
     for (const QString& item : items)
         estimate += item.size() + 1;
     QString encoded;
-    encoded.reserve(estimate + encodeBound(encodeChunk));
+    encoded.reserve(
+        ZEPStringCoding::stringSize(std::min(ZEPStringCoding::kMaxStringUnits, estimate + encodeBound(kEncodeChunk))));
     encoded.append(QLatin1Char('#'));
     encoded.append(QString::number(items.size()));
     encoded.append(QLatin1Char(':'));
     for (qsizetype i = 0; i < items.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
+            ZEPStringCoding::requireStringUnits(encoded.size() + 1);
             encoded.append(QLatin1Char(','));
+        }
         ZEPStringCoding::appendEncoded(encoded, items.at(i));
     }
     zeptext::trimSlack(encoded);
@@ -729,44 +639,18 @@ QStringList unmarshalStringList(const QString& encoded)
 {
     if (encoded.isEmpty())
         return QStringList();
-    const QStringList notAList{encoded};
-    if (!encoded.startsWith(QLatin1Char('#')))
-        return notAList;
-    const qsizetype colon = encoded.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return notAList;
-    bool ok = false;
-    const qint32 count = QStringView(encoded).mid(1, colon - 1).toInt(&ok, 10);
-    if (!ok)
-        return notAList;
-
-    // Every "," separates two items, so an item text with c commas holds c + 1
-    // items, the last of them possibly empty. When that does not match the count,
-    // the older reading applies: a trailing "," closes the last item and an empty
-    // item text holds none. Lists written by marshalStringList always match the
-    // first reading; the second keeps texts that were readable before readable.
-    const QStringView itemText = QStringView(encoded).mid(colon + 1);
-    const qsizetype commas = std::count(itemText.utf16(), itemText.utf16() + itemText.size(), u',');
-    qsizetype items = commas + 1;
-    qsizetype itemEnd = itemText.size();
-    if (items != count) {
-        if (itemText.isEmpty()) {
-            items = 0;
-        } else if (itemText.endsWith(QLatin1Char(','))) {
-            items = commas;
-            itemEnd = itemText.size() - 1;
-        }
-        if (items != count)
-            return notAList;
-    }
+    const ZEPStringCoding::ListShape shape = ZEPStringCoding::listShape(encoded);
+    if (!shape.isList)
+        return QStringList{encoded};
 
     QStringList decoded;
-    decoded.reserve(int(items));
+    decoded.reserve(ZEPStringCoding::stringSize(shape.count));
+    const QStringView itemText = QStringView(encoded).mid(shape.itemsAt, shape.itemsEnd - shape.itemsAt);
     qsizetype position = 0;
-    for (qsizetype i = 0; i < items; ++i) {
+    for (qsizetype i = 0; i < shape.count; ++i) {
         qsizetype next = itemText.indexOf(QLatin1Char(','), position);
-        if (next < 0 || next > itemEnd)
-            next = itemEnd;
+        if (next < 0)
+            next = itemText.size();
         decoded.append(ZEPStringCoding::decode(itemText.mid(position, next - position)));
         position = next + 1;
     }

@@ -2,19 +2,86 @@
 #define ZEPBASE_ZEPSTRINGCODING_P_H
 
 // Internal, not API: the string encoder and decoder behind marshalString and
-// unmarshalString, in a form that the library's other text formats can call
-// without a temporary string per item.
+// unmarshalString, in the forms that the library's other readers and writers call
+// without a temporary string per item, and what they say about a text's problems.
+//
+// The plain loops here are the definition of the escape rule; each asks the fast
+// forms (ZEPFastCoding_p.h) to take over what they can. Form::Plain leaves the fast
+// forms out, for the differential fuzz target.
+
+#include "ZEPFastCoding_p.h"
+
+#include <zepbase/ZEPParseError.h>
 
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
+#include <climits>
+#include <cstdint>
+
 namespace ZEPStringCoding {
 
-// Appends the encoded form of `text`, up to its first U+0000, to `out`.
-void appendEncoded(QString& out, QStringView text);
+enum class Form { Fast, Plain };
 
-// The text that `encoded` stands for, with the decoder's failure reported as for
-// unmarshalString (the logged argument is `encoded`).
+// The most UTF-16 units that a QString holds: Qt 5 counts its blocks in int bytes.
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+constexpr qsizetype kMaxStringUnits = (qsizetype(INT_MAX) - 64) / 2;
+#else
+constexpr qsizetype kMaxStringUnits = PTRDIFF_MAX / 2 - 64;
+#endif
+
+// Throws std::bad_alloc, as Qt does for a block it cannot make, when a text of
+// `units` would not fit in a QString; every size is checked so before a resize.
+inline void requireStringUnits(qsizetype units)
+{
+    if (Q_UNLIKELY(units < 0 || units > kMaxStringUnits))
+        qBadAlloc();
+}
+
+// `units` as Qt's size type for a QString (int on Qt 5), checked as above.
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+inline int stringSize(qsizetype units)
+{
+    requireStringUnits(units);
+    return int(units);
+}
+#else
+inline qsizetype stringSize(qsizetype units)
+{
+    requireStringUnits(units);
+    return units;
+}
+#endif
+
+// Appends the encoded form of `text`, up to its first U+0000, to `out`.
+void appendEncoded(QString& out, QStringView text, Form form = Form::Fast);
+
+// What a decoding met besides the text it gave.
+struct DecodeNotes
+{
+    // The "!" of the escape that did not read as a number (decoding stopped there),
+    // and the escape's 0 to 2 characters; -1 when none.
+    qsizetype badEscapeAt = -1;
+    QString escapeText;
+    // The "!00" or U+0000 that ended the decoded text; -1 when none.
+    qsizetype zeroAt = -1;
+    // The text was not well-formed as UTF-16 stands in for UTF-8 (a character that is
+    // not ASCII, an odd escape inside a character) and was decoded from its bytes.
+    bool fromBytes = false;
+
+    bool clean() const { return badEscapeAt < 0 && zeroAt < 0 && !fromBytes; }
+};
+
+// The text that `encoded` stands for, written to `out`, which has room for
+// encoded.size() units (decoding never lengthens a text); returns its length. With
+// `log`, a bad escape is reported as unmarshalString reports it (the logged argument
+// is `encoded`).
+qsizetype decodeInto(QStringView encoded, char16_t* out, DecodeNotes* notes = nullptr, bool log = true,
+                     Form form = Form::Fast);
+
+// The same as a new string.
+QString decode(QStringView encoded, DecodeNotes* notes, bool log, Form form = Form::Fast);
+// The same as unmarshalString: logged, fast forms.
 QString decode(QStringView encoded);
 
 // For short texts that decode to ASCII: decodes `encoded` into `out` and returns the
@@ -24,7 +91,38 @@ QString decode(QStringView encoded);
 qsizetype decodeAscii(QStringView encoded, char* out, qsizetype capacity);
 
 // The first unit from `from` on that is `first`, `second` or `third`, or `end`.
-const char16_t* findAny(const char16_t* from, const char16_t* end, char16_t first, char16_t second, char16_t third);
+inline const char16_t* findAny(const char16_t* from, const char16_t* end, char16_t first, char16_t second,
+                               char16_t third, Form form = Form::Fast)
+{
+    const char16_t* p = form == Form::Fast ? zepfast::findAny(from, end, first, second, third) : from;
+    while (p < end && *p != first && *p != second && *p != third)
+        ++p;
+    return p;
+}
+
+// A problem in an encoded text, at an index of that text.
+struct Problem
+{
+    ZEPParseError::Kind kind = ZEPParseError::NoError;
+    qsizetype at = -1;
+};
+
+// The first problem of `encoded` (BadEscape, ShortEscape, ZeroByte, BadUtf8, Unescaped,
+// in the order a reading from its start meets them), given what decoding it noted.
+Problem inspect(QStringView encoded, const DecodeNotes& notes);
+
+// How an encoded list text splits: the items from `itemsAt` on, `count` of them,
+// ending at `itemsEnd` (before a closing "," that the count leaves out).
+struct ListShape
+{
+    bool isList = false;
+    qsizetype count = 0;
+    qsizetype itemsAt = 0;
+    qsizetype itemsEnd = 0;
+};
+
+// Whether `text` is an encoded list by unmarshalStringList's rules, and its items.
+ListShape listShape(QStringView text);
 
 } // namespace ZEPStringCoding
 

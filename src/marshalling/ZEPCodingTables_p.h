@@ -1,0 +1,121 @@
+// Internal, not API.
+//
+// The escape rule of the encoded form (docs/format.md), as tables and small inline
+// helpers shared by the string coder (ZEPStringCoding.cpp, the definition) and its
+// fast forms (ZEPFastCoding.cpp): the 64 plain characters stand for themselves, every
+// other UTF-8 byte is "!" and two lower-case hexadecimal digits.
+
+#ifndef ZEPBASE_ZEPCODINGTABLES_P_H
+#define ZEPBASE_ZEPCODINGTABLES_P_H
+
+#include <QtCore/QtGlobal>
+
+#include <cstdint>
+#include <cstring>
+
+namespace zepcoding {
+
+constexpr bool isPlainByte(unsigned b)
+{
+    return b == '-' || b == '_' || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+
+struct CodingTables
+{
+    // What each byte becomes: '!' and two lower-case hex digits, or for a plain
+    // character that character alone. Four units each, so that an entry is copied
+    // with a single 8-byte write; only the first `width` units count.
+    char16_t output[256][4];
+    uint8_t width[256];
+    // A hex digit of either case in the high and in the low position of a byte, for
+    // the ASCII units: the sum of the two entries is the byte, and negative when
+    // either unit is not a digit.
+    int16_t hexHigh[128];
+    int16_t hexLow[128];
+
+    constexpr CodingTables()
+        : output()
+        , width()
+        , hexHigh()
+        , hexLow()
+    {
+        const char digits[] = "0123456789abcdef";
+        for (int b = 0; b < 256; ++b) {
+            if (isPlainByte(unsigned(b))) {
+                output[b][0] = char16_t(b);
+                width[b] = 1;
+            } else {
+                output[b][0] = u'!';
+                output[b][1] = char16_t(digits[b >> 4]);
+                output[b][2] = char16_t(digits[b & 15]);
+                width[b] = 3;
+            }
+            if (b < 128) {
+                const int digit = b >= '0' && b <= '9' ? b - '0'
+                    : b >= 'a' && b <= 'f'             ? b - 'a' + 10
+                    : b >= 'A' && b <= 'F'             ? b - 'A' + 10
+                                                       : -1;
+                hexHigh[b] = int16_t(digit < 0 ? -0x1000 : digit << 4);
+                hexLow[b] = int16_t(digit < 0 ? -0x1000 : digit);
+            }
+        }
+    }
+};
+
+inline constexpr CodingTables tables;
+
+// A unit that stands for itself in encoded text.
+inline bool isPlainUnit(unsigned unit)
+{
+    return unit < 0x80 && tables.width[unit] == 1;
+}
+
+// Writes the encoded form of one byte. No branch on the kind of byte: mixed text
+// would mispredict it constantly. Writes 4 units; the result is past the ones that count.
+inline char16_t* putByte(char16_t* out, unsigned byte)
+{
+    std::memcpy(out, tables.output[byte], sizeof tables.output[byte]);
+    return out + tables.width[byte];
+}
+
+// For bytes of multi-byte characters, which are never plain.
+inline char16_t* putEscape(char16_t* out, unsigned byte)
+{
+    std::memcpy(out, tables.output[byte], sizeof tables.output[byte]);
+    return out + 3;
+}
+
+// The byte that two hex digits stand for, or a negative number.
+inline int hexPair(unsigned high, unsigned low)
+{
+    if ((high | low) >= 0x80)
+        return -1;
+    return tables.hexHigh[high] + tables.hexLow[low];
+}
+
+// The byte of a "!" and two hex digits at `p`, or a negative number.
+inline int hexEscape(const char16_t* p, const char16_t* end)
+{
+    if (end - p < 3 || p[0] != u'!')
+        return -1;
+    return hexPair(p[1], p[2]);
+}
+
+inline bool isContinuation(int byte)
+{
+    return (unsigned(byte) & ~0x3Fu) == 0x80;
+}
+
+// Input units the encoder handles between two checks of the output's room, and the
+// room they need: a unit costs at most 9 output units (three escapes); a surrogate
+// pair that starts on the last unit of a chunk reads one unit past it (+3), and the
+// last 8-byte write may reach one unit past the output (+1).
+constexpr qsizetype kEncodeChunk = 256;
+constexpr qsizetype encodeBound(qsizetype units)
+{
+    return 9 * units + 4;
+}
+
+} // namespace zepcoding
+
+#endif // ZEPBASE_ZEPCODINGTABLES_P_H

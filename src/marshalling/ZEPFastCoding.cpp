@@ -1,0 +1,283 @@
+// The fast forms of the string coder (see ZEPFastCoding_p.h): SSE2 loads of 8 and 16
+// units, table lookups without data-dependent branches. Each does a stretch of text
+// the way the plain loops of ZEPStringCoding.cpp define it, and stops at anything
+// that needs a decision.
+
+#include "ZEPFastCoding_p.h"
+
+#if ZEPBASE_FAST_CODING_SSE2
+
+#include "ZEPCodingTables_p.h"
+
+#include <emmintrin.h>
+
+#include <cstring>
+
+using namespace zepcoding;
+
+namespace {
+
+// Copies the 8 units at `in` to `out` if all of them pass `Test`.
+template <typename Test>
+inline bool copyIfAll(const char16_t* in, char16_t* out, Test test)
+{
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    if (_mm_movemask_epi8(test(units)) != 0xFFFF)
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
+    return true;
+}
+
+inline __m128i inRange(__m128i units, short low, short high)
+{
+    return _mm_and_si128(_mm_cmpgt_epi16(units, _mm_set1_epi16(short(low - 1))),
+                         _mm_cmplt_epi16(units, _mm_set1_epi16(short(high + 1))));
+}
+
+// The 64 plain characters. Setting bit 5 folds capitals onto small letters and
+// nothing else onto them. Units from 0x8000 on compare as negative and fail.
+inline __m128i plainUnits(__m128i units)
+{
+    const __m128i folded = _mm_or_si128(units, _mm_set1_epi16(0x20));
+    return _mm_or_si128(
+        _mm_or_si128(inRange(folded, 'a', 'z'), inRange(units, '0', '9')),
+        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('-')), _mm_cmpeq_epi16(units, _mm_set1_epi16('_'))));
+}
+
+// ASCII units that decode to themselves: 0x01 to 0x7F except '!'.
+inline __m128i literalUnits(__m128i units)
+{
+    return _mm_andnot_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('!')), inRange(units, 1, 0x7F));
+}
+
+// The index of the lowest set bit of `bits`, which is not 0.
+inline unsigned lowestBit(unsigned bits)
+{
+    return unsigned(__builtin_ctz(bits));
+}
+
+// Which of the 16 units at `p` are literal (see literalUnits), one bit per unit.
+inline unsigned literalMask(const char16_t* p)
+{
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(literalUnits(first), literalUnits(second))));
+}
+
+// Encodes the units from `p` up to `stop` one by one. False, with `p` at the unit,
+// for one that the plain loop takes: U+0000 or a lone surrogate. A pair may end past
+// `stop`, up to `end`.
+inline bool encodeUnits(const char16_t*& p, const char16_t* stop, const char16_t* end, char16_t*& o)
+{
+    for (; p < stop; ++p) {
+        const unsigned u = *p;
+        if (u < 0x80) {
+            if (u == 0)
+                return false;
+            o = putByte(o, u);
+        } else if (u < 0x800) {
+            o = putEscape(o, 0xC0 | (u >> 6));
+            o = putEscape(o, 0x80 | (u & 0x3F));
+        } else if (u < 0xD800 || u > 0xDFFF) {
+            o = putEscape(o, 0xE0 | (u >> 12));
+            o = putEscape(o, 0x80 | ((u >> 6) & 0x3F));
+            o = putEscape(o, 0x80 | (u & 0x3F));
+        } else if (u < 0xDC00 && end - p >= 2 && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            const unsigned code = 0x10000 + ((u - 0xD800) << 10) + (unsigned(p[1]) - 0xDC00);
+            o = putEscape(o, 0xF0 | (code >> 18));
+            o = putEscape(o, 0x80 | ((code >> 12) & 0x3F));
+            o = putEscape(o, 0x80 | ((code >> 6) & 0x3F));
+            o = putEscape(o, 0x80 | (code & 0x3F));
+            ++p;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A character of two to four bytes whose bytes are escapes at `p`, `lead` being the
+// first of them (at least 0xC2), written as one or two units. Only the well-formed
+// forms: false for anything else, which the plain loop takes. Needs 12 units at `p`.
+inline bool commonCharacter(const char16_t*& p, char16_t*& o, int lead)
+{
+    if (lead <= 0xDF) {
+        if (p[3] != u'!')
+            return false;
+        const int next = hexPair(p[4], p[5]);
+        if (!isContinuation(next))
+            return false;
+        *o++ = char16_t((lead & 0x1F) << 6 | (next & 0x3F));
+        p += 6;
+        return true;
+    }
+    if (p[3] != u'!' || p[6] != u'!')
+        return false;
+    const int second = hexPair(p[4], p[5]);
+    const int third = hexPair(p[7], p[8]);
+    if (!isContinuation(second) || !isContinuation(third))
+        return false;
+    if (lead <= 0xEF) {
+        const unsigned code = unsigned(lead & 0x0F) << 12 | unsigned(second & 0x3F) << 6 | unsigned(third & 0x3F);
+        // Overlong forms and surrogates are for Qt's decoder.
+        if (code < 0x800 || code - 0xD800 < 0x800)
+            return false;
+        *o++ = char16_t(code);
+        p += 9;
+        return true;
+    }
+    if (lead > 0xF4 || p[9] != u'!')
+        return false;
+    const int fourth = hexPair(p[10], p[11]);
+    if (!isContinuation(fourth))
+        return false;
+    const unsigned code = unsigned(lead & 0x07) << 18 | unsigned(second & 0x3F) << 12 | unsigned(third & 0x3F) << 6
+        | unsigned(fourth & 0x3F);
+    // Overlong forms and code points past U+10FFFF.
+    if (code < 0x10000 || code > 0x10FFFF)
+        return false;
+    *o++ = char16_t(0xD800 + ((code - 0x10000) >> 10));
+    *o++ = char16_t(0xDC00 + (code & 0x3FF));
+    p += 12;
+    return true;
+}
+
+// Decodes the common text from `from` on, stopping 32 units before the end so that
+// no read in here needs a bound check. The output never runs ahead of the input, so
+// it has room for what is copied here too.
+//
+// The text is taken 16 units at a time: where the units that are not literal stand is
+// known for the whole window at once, so finding the next one does not wait for the
+// previous load.
+inline void decodeCommon(const char16_t*& from, const char16_t* end, char16_t*& to)
+{
+    const char16_t* p = from;
+    char16_t* o = to;
+    while (end - p >= 32) {
+        const unsigned literal = literalMask(p);
+        if (literal == 0xFFFFu) {
+            std::memcpy(o, p, 16 * sizeof(char16_t));
+            p += 16;
+            o += 16;
+            continue;
+        }
+        // Each step copies the literal run before the next unit that is not literal
+        // (16 units whatever its length: the window has them) and, when that unit is a
+        // "!", decodes the escape.
+        const unsigned stops = (~literal & 0xFFFFu) | 0x10000u;
+        unsigned position = 0;
+        int byte = -1;
+        for (;;) {
+            const unsigned next = position + lowestBit(stops >> position);
+            std::memcpy(o, p + position, 16 * sizeof(char16_t));
+            o += next - position;
+            position = next;
+            if (position == 16 || p[position] != u'!')
+                break;
+            byte = hexPair(p[position + 1], p[position + 2]);
+            if (byte <= 0 || byte >= 0x80)
+                break;
+            *o++ = char16_t(byte);
+            position += 3;
+            if (position >= 16)
+                break;
+        }
+        p += position;
+        if (position >= 16)
+            continue;
+        if (*p != u'!' || byte < 0xC2)
+            break;
+        // Non-ASCII characters, as long as they follow one another.
+        bool common = true;
+        while ((common = commonCharacter(p, o, byte))) {
+            if (end - p < 32 || *p != u'!')
+                break;
+            byte = hexPair(p[1], p[2]);
+            if (byte < 0xC2)
+                break;
+        }
+        if (!common)
+            break;
+    }
+    from = p;
+    to = o;
+}
+
+// The last units of a text, fewer than decodeCommon needs, decoded the same way from a
+// copy padded with zeros: a zero unit is neither literal nor a digit, so nothing past
+// the end of the text is taken.
+Q_ALWAYS_INLINE void decodeTail(const char16_t*& from, const char16_t* end, char16_t*& to)
+{
+    constexpr qsizetype room = 64;
+    char16_t in[room] = {};
+    char16_t out[room];
+    const qsizetype length = end - from;
+    std::memcpy(in, from, std::size_t(length) * sizeof(char16_t));
+    const char16_t* p = in;
+    char16_t* o = out;
+    decodeCommon(p, in + room, o);
+    std::memcpy(to, out, std::size_t(o - out) * sizeof(char16_t));
+    to += o - out;
+    from += p - in;
+}
+
+} // namespace
+
+const char16_t* zepfast::encode(const char16_t* p, const char16_t* until, const char16_t* end, char16_t*& to)
+{
+    char16_t* o = to;
+    while (p < until) {
+        // Eight units at a time while they are all plain; otherwise one by one up to
+        // the end of those eight. Short runs go through the table instead, which keeps
+        // the loop free of data-dependent steps.
+        const bool wide = until - p >= 8;
+        if (wide && copyIfAll(p, o, plainUnits)) {
+            p += 8;
+            o += 8;
+            continue;
+        }
+        if (!encodeUnits(p, wide ? p + 8 : until, end, o))
+            break;
+    }
+    to = o;
+    return p;
+}
+
+void zepfast::decode(const char16_t*& from, const char16_t* end, char16_t*& to)
+{
+    decodeCommon(from, end, to);
+    if (end - from < 32)
+        decodeTail(from, end, to);
+}
+
+const char16_t* zepfast::findAny(const char16_t* from, const char16_t* end, char16_t first, char16_t second,
+                                 char16_t third)
+{
+    const __m128i firstUnits = _mm_set1_epi16(short(first));
+    const __m128i secondUnits = _mm_set1_epi16(short(second));
+    const __m128i thirdUnits = _mm_set1_epi16(short(third));
+    const char16_t* p = from;
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned found = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, firstUnits), _mm_cmpeq_epi16(units, secondUnits)),
+                         _mm_cmpeq_epi16(units, thirdUnits))));
+        if (found)
+            return p + lowestBit(found) / 2;
+    }
+    return p;
+}
+
+const char16_t* zepfast::skipPlain(const char16_t* from, const char16_t* end)
+{
+    const __m128i bang = _mm_set1_epi16('!');
+    const char16_t* p = from;
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_or_si128(plainUnits(units), _mm_cmpeq_epi16(units, bang))) != 0xFFFF)
+            break;
+    }
+    return p;
+}
+
+#endif // ZEPBASE_FAST_CODING_SSE2

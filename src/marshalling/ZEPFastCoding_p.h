@@ -1,0 +1,77 @@
+// Internal, not API.
+//
+// The seam between the string coder's definition (the plain loops of
+// ZEPStringCoding.cpp) and its fast forms (ZEPFastCoding.cpp, SSE2). Each fast form
+// takes over a stretch of the text that it can do with wide loads and returns where it
+// stopped; the plain loop goes on from there, so that whatever the fast form leaves
+// (and everything, in a build without it) is done by the definition. A fast form
+// never decides anything the plain loop would decide differently: the differential
+// fuzz target (fuzz/fuzz_coding_differential.cpp) holds the two to the same results.
+//
+// ZEPBASE_FAST_CODING (the build option of that name, on by default) selects them; off,
+// or on a compiler or machine without SSE2, every function here is a stub that takes
+// nothing.
+
+#ifndef ZEPBASE_ZEPFASTCODING_P_H
+#define ZEPBASE_ZEPFASTCODING_P_H
+
+#include <QtCore/QtGlobal>
+
+#if ZEPBASE_FAST_CODING && defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define ZEPBASE_FAST_CODING_SSE2 1
+#else
+#define ZEPBASE_FAST_CODING_SSE2 0
+#endif
+
+namespace zepfast {
+
+#if ZEPBASE_FAST_CODING_SSE2
+
+constexpr bool kAvailable = true;
+
+// Encodes the units from `from` up to `until` (at most kEncodeChunk of them) onto `to`,
+// which has room for encodeBound(until - from) units, and returns where it stopped:
+// `until`, or a unit it leaves to the plain loop (U+0000, a lone surrogate). A pair
+// may start at `until - 1` and end at `end`, the end of the whole text.
+const char16_t* encode(const char16_t* from, const char16_t* until, const char16_t* end, char16_t*& to);
+
+// Decodes from `from` on while the text holds only what nearly all encoded text is
+// made of (literal ASCII, escapes of ASCII bytes other than zero, well-formed
+// characters of two to four bytes), onto `to`, which never runs ahead of `from`.
+// Leaves `from` at the first thing it does not take, or at `end`.
+void decode(const char16_t*& from, const char16_t* end, char16_t*& to);
+
+// Skips whole blocks of units holding none of the three; returns the first of the
+// three found, or where fewer units are left than a block.
+const char16_t* findAny(const char16_t* from, const char16_t* end, char16_t first, char16_t second, char16_t third);
+
+// Skips whole blocks of plain units and "!"; returns the first block that holds
+// another unit (not necessarily that unit), or where fewer units are left than a block.
+const char16_t* skipPlain(const char16_t* from, const char16_t* end);
+
+#else
+
+constexpr bool kAvailable = false;
+
+inline const char16_t* encode(const char16_t* from, const char16_t*, const char16_t*, char16_t*&)
+{
+    return from;
+}
+
+inline void decode(const char16_t*&, const char16_t*, char16_t*&) {}
+
+inline const char16_t* findAny(const char16_t* from, const char16_t*, char16_t, char16_t, char16_t)
+{
+    return from;
+}
+
+inline const char16_t* skipPlain(const char16_t* from, const char16_t*)
+{
+    return from;
+}
+
+#endif
+
+} // namespace zepfast
+
+#endif // ZEPBASE_ZEPFASTCODING_P_H
