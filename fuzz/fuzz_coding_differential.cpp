@@ -1,0 +1,144 @@
+// The string coder's fast forms against its plain loops on any text: encoding,
+// decoding (text, length and what the decoding noted), the separator search and the
+// problem inspection give the same results both ways. The plain loops are the
+// definition; the fast forms (ZEPFastCoding.cpp) may only be quicker. Built on the
+// internal library, which has both.
+//
+// The first input byte picks how the rest becomes a text: raw UTF-16 units, or one
+// unit per byte from a small alphabet of what encoded text is made of (plain
+// characters, "!", hex digits of both cases, separators, U+0000, characters of two
+// to four UTF-8 bytes, lone surrogates), which reaches the escape paths far sooner.
+// Every text is also encoded, and its encoding decoded both ways.
+
+#include "marshalling/ZEPStringCoding_p.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using ZEPStringCoding::Form;
+
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+const char16_t kAlphabet[] = {u'a', u'Z', u'0', u'9', u'-', u'_', u'!', u'!', u'!', u'2', u'1', u'c', u'C',
+                              u'3', u'e', u'f', u'F', u'8', u'b', u'+', u' ', u',', u'=', u'\n', 0,
+                              0xE9, 0x4E2D, 0xFEFF, 0xD83D, 0xDE00, 0xDC00, 0xFFFF};
+
+QString textFrom(const uint8_t* data, size_t size)
+{
+    QString text;
+    if (size == 0)
+        return text;
+    if (data[0] & 1) {
+        for (size_t i = 1; i + 1 < size; i += 2)
+            text.append(QChar(ushort(data[i] | (data[i + 1] << 8))));
+    } else {
+        for (size_t i = 1; i < size; ++i)
+            text.append(QChar(ushort(kAlphabet[data[i] % (sizeof kAlphabet / sizeof kAlphabet[0])])));
+    }
+    return text;
+}
+
+QByteArray show(const QString& text)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u >= 0x20 && u < 0x7F && u != '\\')
+            out.append(char(u));
+        else
+            out.append("\\u").append(QByteArray::number(u, 16).rightJustified(4, '0'));
+    }
+    return out;
+}
+
+[[noreturn]] void fail(int line, const char* what, const QString& text)
+{
+    std::fprintf(stderr, "line %d: fast and plain forms differ: %s\ninput: %s\n", line, what, show(text).constData());
+    std::abort();
+}
+
+#define SAME(condition, what, text)                                                                                    \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            fail(__LINE__, what, text);                                                                                \
+    } while (false)
+
+bool sameNotes(const ZEPStringCoding::DecodeNotes& a, const ZEPStringCoding::DecodeNotes& b)
+{
+    return a.badEscapeAt == b.badEscapeAt && a.escapeText == b.escapeText && a.zeroAt == b.zeroAt
+        && a.fromBytes == b.fromBytes;
+}
+
+void checkDecoding(const QString& encoded)
+{
+    ZEPStringCoding::DecodeNotes fastNotes;
+    ZEPStringCoding::DecodeNotes plainNotes;
+    const QString fast = ZEPStringCoding::decode(encoded, &fastNotes, false, Form::Fast);
+    const QString plain = ZEPStringCoding::decode(encoded, &plainNotes, false, Form::Plain);
+    SAME(fast == plain, "decode", encoded);
+    SAME(sameNotes(fastNotes, plainNotes), "decode notes", encoded);
+
+    // Into a buffer, as the dictionary reader decodes a nested text: the same text,
+    // and never more units than the encoded text has.
+    std::vector<char16_t> buffer(std::size_t(encoded.size()) + 1, u'\xfffe');
+    const qsizetype length = ZEPStringCoding::decodeInto(encoded, buffer.data(), nullptr, false, Form::Plain);
+    SAME(length <= encoded.size() && buffer[std::size_t(encoded.size())] == u'\xfffe', "decodeInto room", encoded);
+    SAME(QStringView(buffer.data(), length) == plain, "decodeInto text", encoded);
+
+    // The quick inspection of a text that decoded cleanly finds what the full one does.
+    if (plainNotes.clean()) {
+        ZEPStringCoding::DecodeNotes anyText;
+        anyText.fromBytes = true;
+        const ZEPStringCoding::Problem quick = ZEPStringCoding::inspect(encoded, plainNotes);
+        const ZEPStringCoding::Problem full = ZEPStringCoding::inspect(encoded, anyText);
+        SAME(quick.kind == full.kind && quick.at == full.at, "inspect", encoded);
+    }
+}
+
+void checkEncoding(const QString& text)
+{
+    QString fast = QStringLiteral("prefix");
+    QString plain = fast;
+    ZEPStringCoding::appendEncoded(fast, text, Form::Fast);
+    ZEPStringCoding::appendEncoded(plain, text, Form::Plain);
+    SAME(fast == plain, "appendEncoded", text);
+    checkDecoding(plain.mid(6));
+}
+
+void checkSearch(const QString& text)
+{
+    const char16_t* const begin = QStringView(text).utf16();
+    const char16_t* const end = begin + text.size();
+    for (const char16_t* from = begin; from <= end; from += 7) {
+        SAME(ZEPStringCoding::findAny(from, end, u',', u'=', u'.', Form::Fast)
+                 == ZEPStringCoding::findAny(from, end, u',', u'=', u'.', Form::Plain),
+             "findAny", text);
+        if (end - from < 7)
+            break;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qInstallMessageHandler(quiet);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString text = textFrom(data, size);
+    checkDecoding(text);
+    checkEncoding(text);
+    checkSearch(text);
+    return 0;
+}
