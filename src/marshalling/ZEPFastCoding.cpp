@@ -256,12 +256,27 @@ const char16_t* zepfast::findAny(const char16_t* from, const char16_t* end, char
     const __m128i firstUnits = _mm_set1_epi16(short(first));
     const __m128i secondUnits = _mm_set1_epi16(short(second));
     const __m128i thirdUnits = _mm_set1_epi16(short(third));
-    const char16_t* p = from;
-    for (; end - p >= 8; p += 8) {
+    const auto matches = [&](const char16_t* p) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned found = unsigned(_mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, firstUnits), _mm_cmpeq_epi16(units, secondUnits)),
-                         _mm_cmpeq_epi16(units, thirdUnits))));
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, firstUnits), _mm_cmpeq_epi16(units, secondUnits)),
+                            _mm_cmpeq_epi16(units, thirdUnits));
+    };
+    const char16_t* p = from;
+    // Most items are short: they are looked through 8 units at a time. Past 32
+    // units without any of the three (a nested dictionary's text is one long stretch)
+    // the search goes 32 units at a time.
+    for (int block = 0; end - p >= 8; p += 8, ++block) {
+        if (block == 4) {
+            for (; end - p >= 32; p += 32) {
+                const __m128i any = _mm_or_si128(_mm_or_si128(matches(p), matches(p + 8)),
+                                                 _mm_or_si128(matches(p + 16), matches(p + 24)));
+                if (_mm_movemask_epi8(any))
+                    break;
+            }
+            if (end - p < 8)
+                break;
+        }
+        const unsigned found = unsigned(_mm_movemask_epi8(matches(p)));
         if (found)
             return p + lowestBit(found) / 2;
     }

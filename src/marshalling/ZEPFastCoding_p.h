@@ -58,7 +58,7 @@ inline const char16_t* encode(const char16_t* from, const char16_t*, const char1
     return from;
 }
 
-inline void decode(const char16_t*&, const char16_t*, char16_t*&) {}
+inline void decode(const char16_t*&, const char16_t*, char16_t*&) { }
 
 inline const char16_t* findAny(const char16_t* from, const char16_t*, char16_t, char16_t, char16_t)
 {
