@@ -6,6 +6,8 @@
 
 #include "MessageCapture.h"
 
+#include <zepbase/ZEPParseError.h>
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -71,6 +73,15 @@ inline QByteArray show(const QStringList& list)
     for (int i = 0; i < list.size(); ++i)
         out.append(i ? ", \"" : "\"").append(show(list.at(i))).append('"');
     return out.append(']');
+}
+
+// A reporting reader's error beside its plain form's log lines: a problem has an
+// offset in the text, no problem has none, and whatever made a log line is a problem.
+inline bool errorFits(const ZEPParseError& error, const QString& text, const QStringList& plainLines)
+{
+    if (error.kind == ZEPParseError::NoError)
+        return error.offset == -1 && error.itemPath.isEmpty() && plainLines.isEmpty();
+    return error.offset >= 0 && error.offset <= text.size();
 }
 
 [[noreturn]] inline void fail(const char* file, int line, const char* condition, const QByteArray& detail)

@@ -25,11 +25,11 @@ namespace {
 
 using ZEPStringCoding::Form;
 
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) { }
 
-const char16_t kAlphabet[] = {u'a', u'Z', u'0', u'9', u'-', u'_', u'!', u'!', u'!', u'2', u'1', u'c', u'C',
-                              u'3', u'e', u'f', u'F', u'8', u'b', u'+', u' ', u',', u'=', u'\n', 0,
-                              0xE9, 0x4E2D, 0xFEFF, 0xD83D, 0xDE00, 0xDC00, 0xFFFF};
+const char16_t kAlphabet[]
+    = {u'a', u'Z', u'0', u'9', u'-', u'_', u'!', u'!',  u'!', u'2', u'1',   u'c',   u'C',   u'3',   u'e',   u'f',
+       u'F', u'8', u'b', u'+', u' ', u',', u'=', u'\n', 0,    0xE9, 0x4E2D, 0xFEFF, 0xD83D, 0xDE00, 0xDC00, 0xFFFF};
 
 QString textFrom(const uint8_t* data, size_t size)
 {
@@ -73,7 +73,7 @@ QByteArray show(const QString& text)
 
 bool sameNotes(const ZEPStringCoding::DecodeNotes& a, const ZEPStringCoding::DecodeNotes& b)
 {
-    return a.badEscapeAt == b.badEscapeAt && a.escapeText == b.escapeText && a.zeroAt == b.zeroAt
+    return a.badEscapeAt == b.badEscapeAt && a.escapeText() == b.escapeText() && a.zeroAt == b.zeroAt
         && a.fromBytes == b.fromBytes;
 }
 
@@ -97,9 +97,12 @@ void checkDecoding(const QString& encoded)
     if (plainNotes.clean()) {
         ZEPStringCoding::DecodeNotes anyText;
         anyText.fromBytes = true;
-        const ZEPStringCoding::Problem quick = ZEPStringCoding::inspect(encoded, plainNotes);
-        const ZEPStringCoding::Problem full = ZEPStringCoding::inspect(encoded, anyText);
-        SAME(quick.kind == full.kind && quick.at == full.at, "inspect", encoded);
+        const ZEPStringCoding::Problems quick = ZEPStringCoding::inspect(encoded, plainNotes);
+        const ZEPStringCoding::Problems full = ZEPStringCoding::inspect(encoded, anyText);
+        bool same = quick.count == full.count;
+        for (int i = 0; same && i < quick.count; ++i)
+            same = quick.list[i].kind == full.list[i].kind && quick.list[i].at == full.list[i].at;
+        SAME(same, "inspect", encoded);
     }
 }
 

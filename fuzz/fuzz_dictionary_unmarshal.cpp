@@ -8,9 +8,34 @@
 
 #include <zepbase/ZEPStrings.h>
 
+#include <QtCore/QList>
 #include <QtCore/QMap>
+#include <QtCore/QPair>
 
 namespace {
+
+// The readers follow nesting to this many levels, the outermost counted.
+constexpr int kMaxDepth = 1024;
+
+// How many levels of dictionaries the dictionary holds, itself counted; walked with a
+// list of its own rather than by recursion.
+int depthOf(const ZEPDictionary& outermost)
+{
+    int deepest = 0;
+    auto* const top = const_cast<ZEPDictionary*>(&outermost);
+    top->retain();
+    QList<QPair<ZEPDictionary*, int>> pending{{top, 1}};
+    while (!pending.isEmpty()) {
+        const QPair<ZEPDictionary*, int> next = pending.takeLast();
+        deepest = qMax(deepest, next.second);
+        for (const QString& key : next.first->keys()) {
+            if (ZEPDictionary* nested = next.first->getDictionary(key))
+                pending.append({nested, next.second + 1});
+        }
+        next.first->release();
+    }
+    return deepest;
+}
 
 QString reread(const QString& text)
 {
@@ -64,11 +89,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = fuzz::textFromBytes(data, size);
+    fuzz::takeLoggedLines();
     ZEPDictionary* dictionary = ZEPDictionary::unmarshal(text);
+    const QStringList lines = fuzz::takeLoggedLines();
     FUZZ_CHECK(dictionary != nullptr, "input: " + fuzz::show(text));
+    FUZZ_CHECK(depthOf(*dictionary) <= kMaxDepth, "input: " + fuzz::show(text));
     checkItems(text, *dictionary);
 
     const QString written = dictionary->marshal();
+    fuzz::takeLoggedLines();
+    // The reporting form reads the same dictionary and logs the same lines.
+    ZEPParseError error;
+    ZEPDictionary* reported = ZEPDictionary::unmarshal(text, &error);
+    const QByteArray where = "input: " + fuzz::show(text) + "\nkind: " + QByteArray::number(int(error.kind));
+    FUZZ_CHECK(fuzz::takeLoggedLines() == lines, where);
+    FUZZ_CHECK(reported->marshal() == written, where);
+    FUZZ_CHECK(fuzz::errorFits(error, text, lines), where);
+    FUZZ_CHECK(reported->release() == 0, where);
+    fuzz::takeLoggedLines();
     // A dotted item stored by path may land a key that the nested text cannot carry
     // (one holding U+0000): such texts only settle within a few rounds.
     const bool dotted = hasDottedItem(text) || fuzz::hasDottedKey(*dictionary);

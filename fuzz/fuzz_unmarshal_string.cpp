@@ -28,6 +28,14 @@ void checkString(const QString& text)
     const QString decoded = unmarshalString(text);
     const QStringList lines = fuzz::takeLoggedLines();
 
+    // The reporting form decodes the same and logs the same line.
+    ZEPParseError error;
+    FUZZ_CHECK(unmarshalString(text, &error) == decoded, "input: " + fuzz::show(text));
+    FUZZ_CHECK(fuzz::takeLoggedLines() == lines, "input: " + fuzz::show(text));
+    FUZZ_CHECK(fuzz::errorFits(error, text, lines), "input: " + fuzz::show(text));
+    if (error.kind == ZEPParseError::BadEscape || error.kind == ZEPParseError::ShortEscape)
+        FUZZ_CHECK(text.at(int(error.offset)) == QLatin1Char('!'), "input: " + fuzz::show(text));
+
     FUZZ_CHECK(!decoded.contains(QChar(0)), "input: " + fuzz::show(text));
     FUZZ_CHECK(lines.size() <= 1, "input: " + fuzz::show(text) + "\nlines: " + fuzz::show(lines));
     if (!lines.isEmpty())
@@ -58,8 +66,19 @@ void checkString(const QString& text)
 
 void checkList(const QString& text)
 {
+    fuzz::takeLoggedLines();
     const QStringList list = unmarshalStringList(text);
+    const QStringList lines = fuzz::takeLoggedLines();
     const QByteArray where = "input: " + fuzz::show(text) + "\nlist: " + fuzz::show(list);
+
+    // The reporting form reads the same list and logs the same lines; a text that it
+    // reads as the text itself is not a list.
+    ZEPParseError error;
+    FUZZ_CHECK(unmarshalStringList(text, &error) == list, where);
+    FUZZ_CHECK(fuzz::takeLoggedLines() == lines, where);
+    FUZZ_CHECK(fuzz::errorFits(error, text, lines), where);
+    if (error.kind == ZEPParseError::BadList)
+        FUZZ_CHECK(list.size() == 1 && list.first() == text, where);
 
     if (text.isEmpty()) {
         FUZZ_CHECK(list.isEmpty(), where);

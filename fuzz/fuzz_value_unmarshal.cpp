@@ -83,9 +83,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = fuzz::textFromBytes(data, size);
     fuzz::takeLoggedLines();
     ZEPValue value = ZEPValue::unmarshal(text);
-    checkContent(text, value, fuzz::takeLoggedLines());
-
+    const QStringList lines = fuzz::takeLoggedLines();
+    checkContent(text, value, lines);
     const QString written = value.marshal();
+
+    // The reporting form reads the same value and logs the same lines.
+    fuzz::takeLoggedLines();
+    ZEPParseError error;
+    ZEPValue reported = ZEPValue::unmarshal(text, &error);
+    const QByteArray where = "input: " + fuzz::show(text) + "\nkind: " + QByteArray::number(int(error.kind));
+    FUZZ_CHECK(fuzz::takeLoggedLines() == lines, where);
+    FUZZ_CHECK(reported.type() == value.type() && reported.marshal() == written, where);
+    FUZZ_CHECK(fuzz::errorFits(error, text, lines), where);
+
     fuzz::checkSettles(text, written, !fuzz::hasDottedKey(value), reread);
     fuzz::takeLoggedLines();
     return 0;

@@ -2,6 +2,7 @@
 #define ZEPBASE_ZEPDICTIONARY_H
 
 #include <zepbase/ZEPDictionaryBase.h>
+#include <zepbase/ZEPParseError.h>
 #include <zepbase/ZEPRef.h>
 #include <zepbase/ZEPValue.h>
 
@@ -195,6 +196,11 @@ public:
     // A new dictionary read from a dictionary text; unreadable items are skipped.
     // The caller owns its one reference and releases it.
     static ZEPDictionary* unmarshal(const QString& text);
+    // The same dictionary, with the first problem met filled into `error` (NoError
+    // when there is none); the same lines are logged. Nesting deeper than 1024
+    // levels reads as eNull, with one line and the problem TooDeep. The caller owns
+    // the one reference.
+    static ZEPDictionary* unmarshal(const QString& text, ZEPParseError* error);
     // Stores one "key=value" item; false, storing nothing, when the item does not
     // split into exactly two parts at "=".
     bool unmarshalItem(const QString& item);

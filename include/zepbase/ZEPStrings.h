@@ -1,6 +1,7 @@
 #ifndef ZEPBASE_ZEPSTRINGS_H
 #define ZEPBASE_ZEPSTRINGS_H
 
+#include <zepbase/ZEPParseError.h>
 #include <zepbase/zepbase_export.h>
 
 #include <QtCore/QString>
@@ -48,6 +49,11 @@ ZEPBASE_EXPORT QString marshalString(const QString& text);
 // unmarshalString(marshalString(t)) == t for every t without U+0000.
 ZEPBASE_EXPORT QString unmarshalString(const QString& encoded);
 
+// The same text, with the first problem met filled into `error` (NoError when there
+// is none): a bad escape, an escape cut short by the end, a zero byte, bytes that are
+// not UTF-8, a character that encoded text does not hold. The same line is logged.
+ZEPBASE_EXPORT QString unmarshalString(const QString& encoded, ZEPParseError* error);
+
 // "#<count>:" followed by the encoded items joined by ","; the empty list is "#0:".
 ZEPBASE_EXPORT QString marshalStringList(const QStringList& items);
 
@@ -56,5 +62,10 @@ ZEPBASE_EXPORT QString marshalStringList(const QStringList& items);
 // item may be empty ("#2:a," is "a" and ""); a trailing "," that would make one
 // item too many closes the last item instead ("#2:a,b," is "a" and "b").
 ZEPBASE_EXPORT QStringList unmarshalStringList(const QString& encoded);
+
+// The same list, with the first problem met filled into `error` (NoError when there
+// is none): BadList for a text that is not an encoded list (the one-item list is
+// returned all the same), or a problem of an item, at its offset in `encoded`.
+ZEPBASE_EXPORT QStringList unmarshalStringList(const QString& encoded, ZEPParseError* error);
 
 #endif // ZEPBASE_ZEPSTRINGS_H

@@ -1,6 +1,7 @@
 #ifndef ZEPBASE_ZEPVALUE_H
 #define ZEPBASE_ZEPVALUE_H
 
+#include <zepbase/ZEPParseError.h>
 #include <zepbase/zepbase_export.h>
 
 #include <QtCore/QString>
@@ -343,6 +344,10 @@ public:
     // and eEmpty read back as those kinds; those of eObject and ePointer, and any
     // tag of no kind, log "Error  could not unmarshal data value <text>" and give eNull.
     static ZEPValue unmarshal(const QString& text);
+    // The same value, with the first problem met filled into `error` (NoError when
+    // there is none, and also when `error` is null); the same lines are logged. See
+    // <zepbase/ZEPParseError.h> for what counts as a problem.
+    static ZEPValue unmarshal(const QString& text, ZEPParseError* error);
 
     // Conversion to and from QVariant, kind for kind:
     //   eNull  <-> an invalid QVariant        eEmpty      <-> std::nullptr_t

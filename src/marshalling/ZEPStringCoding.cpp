@@ -141,6 +141,14 @@ int parseEscape(const Unit* digits, const Unit* end, qsizetype& count, QString& 
     return ok ? (value & 0xFF) : -1;
 }
 
+// Keeps the text of an escape that did not read (at most two characters: the two
+// units, or the decoding of the two bytes, after the "!").
+void keepEscape(ZEPStringCoding::DecodeNotes& notes, const QString& text)
+{
+    notes.escapeLength = int(std::min<qsizetype>(text.size(), 2));
+    std::copy(text.utf16(), text.utf16() + notes.escapeLength, notes.escape);
+}
+
 struct Direct
 {
     DecodeEnd end = DecodeEnd::Complete;
@@ -160,8 +168,10 @@ int unusualEscape(const char16_t*& p, const char16_t* begin, const char16_t* end
         }
     }
     qsizetype count = 0;
-    const int value = parseEscape(digits, end, count, result.notes.escapeText);
+    QString text;
+    const int value = parseEscape(digits, end, count, text);
     if (value < 0) {
+        keepEscape(result.notes, text);
         result.end = DecodeEnd::BadEscape;
         result.notes.badEscapeAt = p - begin;
     }
@@ -337,8 +347,10 @@ QString decodeBytes(QStringView encoded, Direct& result)
         int byte = *p;
         if (byte == '!') {
             qsizetype count = 0;
-            byte = parseEscape(p + 1, end, count, result.notes.escapeText);
+            QString text;
+            byte = parseEscape(p + 1, end, count, text);
             if (byte < 0) {
+                keepEscape(result.notes, text);
                 result.end = DecodeEnd::BadEscape;
                 result.notes.badEscapeAt = unitOfByte(encoded, p - begin);
                 break;
@@ -363,7 +375,7 @@ void logBadEscape(QStringView encoded, const ZEPStringCoding::DecodeNotes& notes
 {
     ZEPBase::logError(QString(QLatin1String("Could not decode escape in string: %1 (%2)"))
                           .arg(encoded.toString())
-                          .arg(notes.escapeText));
+                          .arg(notes.escapeText().toString()));
 }
 
 template <Form form>
@@ -450,34 +462,46 @@ qsizetype ZEPStringCoding::decodeAscii(QStringView encoded, char* out, qsizetype
 
 namespace {
 
-using Kind = ZEPParseError::Kind;
+using ZEPStringCoding::Problems;
 
-// The first problem of a text that decoded cleanly (notes clean): the escapes all
-// read, the bytes are well-formed UTF-8 with no zero, so what is left to find is a
-// literal that encoded text does not hold and an escape cut short by the end.
-ZEPStringCoding::Problem inspectClean(QStringView encoded)
+void addProblem(Problems& problems, ZEPParseError::Kind kind, qsizetype at)
 {
+    for (const ZEPStringCoding::Problem& problem : problems) {
+        if (problem.kind == kind)
+            return;
+    }
+    problems.list[problems.count++] = {kind, at};
+}
+
+// The problems of a text that decoded cleanly (notes clean): the escapes all read,
+// the bytes are well-formed UTF-8 with no zero, so what is left to find is a literal
+// that encoded text does not hold and an escape cut short by the end.
+Problems inspectClean(QStringView encoded)
+{
+    Problems problems;
     const char16_t* const begin = encoded.utf16();
     const char16_t* const end = begin + encoded.size();
-    const char16_t* p = zepfast::skipPlain(begin, end);
-    for (; p < end; ++p) {
-        if (*p != u'!' && !isPlainUnit(*p))
-            return {ZEPParseError::Unescaped, p - begin};
+    for (const char16_t* p = zepfast::skipPlain(begin, end); p < end; ++p) {
+        if (*p != u'!' && !isPlainUnit(*p)) {
+            addProblem(problems, ZEPParseError::Unescaped, p - begin);
+            break;
+        }
     }
     // A clean text ends in an escape of one digit only when its "!" is the one but
     // last unit: had that "!" been a digit of an escape before it, the escape would
     // not have read.
     if (encoded.size() >= 2 && end[-2] == u'!')
-        return {ZEPParseError::ShortEscape, encoded.size() - 2};
-    return {};
+        addProblem(problems, ZEPParseError::ShortEscape, encoded.size() - 2);
+    return problems;
 }
 
 // The same for any text, read unit by unit with the byte rules of the definition:
 // an escape takes the two bytes after its "!", so a character that is not ASCII
 // right after one makes it bad; the bytes of escapes and of characters that stand
 // as they are must form UTF-8.
-ZEPStringCoding::Problem inspectAny(QStringView encoded)
+Problems inspectAny(QStringView encoded)
 {
+    Problems problems;
     const char16_t* const begin = encoded.utf16();
     const char16_t* const end = begin + encoded.size();
     // The character being put together from escaped bytes: where its first byte is,
@@ -486,47 +510,64 @@ ZEPStringCoding::Problem inspectAny(QStringView encoded)
     int pending = 0;
     int low = 0x80;
     int high = 0xBF;
-    const auto badUtf8 = [&]() -> ZEPStringCoding::Problem { return {ZEPParseError::BadUtf8, leadAt}; };
+    bool ended = false;
+    const auto badUtf8 = [&] {
+        if (pending > 0)
+            addProblem(problems, ZEPParseError::BadUtf8, leadAt);
+        pending = 0;
+    };
 
     for (const char16_t* p = begin; p < end; ++p) {
         const qsizetype at = p - begin;
         const unsigned u = *p;
         if (u != u'!') {
-            if (pending > 0)
-                return badUtf8();
-            if (u == 0)
-                return {ZEPParseError::ZeroByte, at};
-            if (!isPlainUnit(u))
-                return {ZEPParseError::Unescaped, at};
+            if (ended)
+                continue;
+            badUtf8();
+            if (u == 0) {
+                addProblem(problems, ZEPParseError::ZeroByte, at);
+                ended = true;
+            } else if (!isPlainUnit(u)) {
+                addProblem(problems, ZEPParseError::Unescaped, at);
+            }
             continue;
         }
         qsizetype count = 0;
         while (count < 2 && p + 1 + count < end && p[1 + count] != 0 && p[1 + count] < 0x80)
             ++count;
-        if (count < 2 && p + 1 + count < end && p[1 + count] >= 0x80)
-            return {ZEPParseError::BadEscape, at};
         QString text;
         qsizetype read = 0;
-        const int byte = parseEscape(p + 1, p + 1 + count, read, text);
-        if (byte < 0)
-            return {ZEPParseError::BadEscape, at};
+        const bool beforeWide = count < 2 && p + 1 + count < end && p[1 + count] >= 0x80;
+        const int byte = beforeWide ? -1 : parseEscape(p + 1, p + 1 + count, read, text);
+        if (byte < 0) {
+            badUtf8();
+            addProblem(problems, ZEPParseError::BadEscape, at);
+            break;
+        }
+        p += count;
+        if (ended)
+            continue;
         // Qt's rules read a sign or a blank among the digits too.
         for (qsizetype digit = 1; digit <= count; ++digit) {
-            if (!isPlainUnit(p[digit]))
-                return {ZEPParseError::Unescaped, at + digit};
+            if (!isPlainUnit(begin[at + digit]))
+                addProblem(problems, ZEPParseError::Unescaped, at + digit);
         }
-        if (byte == 0)
-            return pending > 0 ? badUtf8() : ZEPStringCoding::Problem{ZEPParseError::ZeroByte, at};
-        if (count < 2 && p + 1 + count == end)
-            return pending > 0 ? badUtf8() : ZEPStringCoding::Problem{ZEPParseError::ShortEscape, at};
-        p += count;
-        if (pending > 0) {
-            if (byte < low || byte > high)
-                return badUtf8();
-            --pending;
-            low = 0x80;
-            high = 0xBF;
+        if (byte == 0) {
+            badUtf8();
+            addProblem(problems, ZEPParseError::ZeroByte, at);
+            ended = true;
             continue;
+        }
+        if (count < 2 && p + 1 == end)
+            addProblem(problems, ZEPParseError::ShortEscape, at);
+        if (pending > 0) {
+            if (byte >= low && byte <= high) {
+                --pending;
+                low = 0x80;
+                high = 0xBF;
+                continue;
+            }
+            badUtf8();
         }
         if (byte < 0x80)
             continue;
@@ -542,15 +583,20 @@ ZEPStringCoding::Problem inspectAny(QStringView encoded)
             low = byte == 0xF0 ? 0x90 : 0x80;
             high = byte == 0xF4 ? 0x8F : 0xBF;
         } else {
-            return badUtf8();
+            pending = 1;
+            badUtf8();
         }
     }
-    return pending > 0 ? badUtf8() : ZEPStringCoding::Problem{};
+    if (!ended)
+        badUtf8();
+    std::stable_sort(problems.list, problems.list + problems.count,
+                     [](const ZEPStringCoding::Problem& a, const ZEPStringCoding::Problem& b) { return a.at < b.at; });
+    return problems;
 }
 
 } // namespace
 
-ZEPStringCoding::Problem ZEPStringCoding::inspect(QStringView encoded, const DecodeNotes& notes)
+ZEPStringCoding::Problems ZEPStringCoding::inspect(QStringView encoded, const DecodeNotes& notes)
 {
     return notes.clean() ? inspectClean(encoded) : inspectAny(encoded);
 }
@@ -613,6 +659,21 @@ QString unmarshalString(const QString& encoded)
     return ZEPStringCoding::decode(encoded);
 }
 
+QString unmarshalString(const QString& encoded, ZEPParseError* error)
+{
+    if (!error)
+        return ZEPStringCoding::decode(encoded);
+    *error = ZEPParseError();
+    ZEPStringCoding::DecodeNotes notes;
+    QString decoded = ZEPStringCoding::decode(encoded, &notes, true);
+    const ZEPStringCoding::Problems problems = ZEPStringCoding::inspect(encoded, notes);
+    if (!problems.empty()) {
+        error->kind = problems.begin()->kind;
+        error->offset = problems.begin()->at;
+    }
+    return decoded;
+}
+
 QString marshalStringList(const QStringList& items)
 {
     qsizetype estimate = 16;
@@ -635,24 +696,57 @@ QString marshalStringList(const QStringList& items)
     return encoded;
 }
 
-QStringList unmarshalStringList(const QString& encoded)
+namespace {
+
+// The list reading of unmarshalStringList; with `error`, the first problem as well.
+QStringList readList(const QString& encoded, ZEPParseError* error)
 {
     if (encoded.isEmpty())
         return QStringList();
     const ZEPStringCoding::ListShape shape = ZEPStringCoding::listShape(encoded);
-    if (!shape.isList)
+    if (!shape.isList) {
+        if (error) {
+            error->kind = ZEPParseError::BadList;
+            error->offset = 0;
+        }
         return QStringList{encoded};
+    }
 
     QStringList decoded;
     decoded.reserve(ZEPStringCoding::stringSize(shape.count));
     const QStringView itemText = QStringView(encoded).mid(shape.itemsAt, shape.itemsEnd - shape.itemsAt);
     qsizetype position = 0;
+    ZEPStringCoding::DecodeNotes notes;
     for (qsizetype i = 0; i < shape.count; ++i) {
         qsizetype next = itemText.indexOf(QLatin1Char(','), position);
         if (next < 0)
             next = itemText.size();
-        decoded.append(ZEPStringCoding::decode(itemText.mid(position, next - position)));
+        const QStringView item = itemText.mid(position, next - position);
+        if (error && error->kind == ZEPParseError::NoError) {
+            decoded.append(ZEPStringCoding::decode(item, &notes, true));
+            const ZEPStringCoding::Problems problems = ZEPStringCoding::inspect(item, notes);
+            if (!problems.empty()) {
+                error->kind = problems.begin()->kind;
+                error->offset = shape.itemsAt + position + problems.begin()->at;
+            }
+        } else {
+            decoded.append(ZEPStringCoding::decode(item));
+        }
         position = next + 1;
     }
     return decoded;
+}
+
+} // namespace
+
+QStringList unmarshalStringList(const QString& encoded)
+{
+    return readList(encoded, nullptr);
+}
+
+QStringList unmarshalStringList(const QString& encoded, ZEPParseError* error)
+{
+    if (error)
+        *error = ZEPParseError();
+    return readList(encoded, error);
 }

@@ -62,7 +62,8 @@ struct DecodeNotes
     // The "!" of the escape that did not read as a number (decoding stopped there),
     // and the escape's 0 to 2 characters; -1 when none.
     qsizetype badEscapeAt = -1;
-    QString escapeText;
+    char16_t escape[2] = {};
+    int escapeLength = 0;
     // The "!00" or U+0000 that ended the decoded text; -1 when none.
     qsizetype zeroAt = -1;
     // The text was not well-formed as UTF-16 stands in for UTF-8 (a character that is
@@ -70,6 +71,7 @@ struct DecodeNotes
     bool fromBytes = false;
 
     bool clean() const { return badEscapeAt < 0 && zeroAt < 0 && !fromBytes; }
+    QStringView escapeText() const { return QStringView(escape, escapeLength); }
 };
 
 // The text that `encoded` stands for, written to `out`, which has room for
@@ -107,9 +109,21 @@ struct Problem
     qsizetype at = -1;
 };
 
-// The first problem of `encoded` (BadEscape, ShortEscape, ZeroByte, BadUtf8, Unescaped,
-// in the order a reading from its start meets them), given what decoding it noted.
-Problem inspect(QStringView encoded, const DecodeNotes& notes);
+// The problems of an encoded text: the first of each kind, by position.
+struct Problems
+{
+    Problem list[6];
+    int count = 0;
+
+    bool empty() const { return count == 0; }
+    const Problem* begin() const { return list; }
+    const Problem* end() const { return list + count; }
+};
+
+// The problems of `encoded` (BadEscape, ShortEscape, ZeroByte, BadUtf8, Unescaped),
+// given what decoding it noted. After a zero byte only a bad escape still counts, as
+// the decoder still reports one; nothing counts after a bad escape.
+Problems inspect(QStringView encoded, const DecodeNotes& notes);
 
 // How an encoded list text splits: the items from `itemsAt` on, `count` of them,
 // ending at `itemsEnd` (before a closing "," that the count leaves out).

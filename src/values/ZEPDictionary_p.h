@@ -60,6 +60,8 @@ public:
     // in `kinds` that the key path finds in the dictionary, then in each parent in turn.
     // Null when none; a parent chain that loops ends the search.
     static const ZEPValue* findForGetter(const ZEPDictionary& dictionary, const QString& key, quint32 kinds);
+    // The dictionary's own entries, for the text reader, which inserts at their end.
+    static Entries& entriesOf(ZEPDictionary& dictionary) { return dictionary.m_entries; }
     // The value that marshalItem() writes for the key, or null when it writes nothing.
     static const ZEPValue* marshalledValue(const ZEPDictionary& dictionary, const QString& key);
     // The own entries, for the writer's walk over them.
