@@ -1,0 +1,130 @@
+// The text reader's nesting bound and problem places on any text, with a bound of 1
+// to 4 levels (the first byte picks it) so that short inputs reach it: no level past
+// the bound is opened; each value past it is reported as TooDeep, logged once and
+// handed on as a null value; levels open and close in pairs; every problem has a
+// place in the text, and the item path of a problem holds one item for each open
+// level and the item itself. Where a problem is an escape, the place is a "!" of the
+// text: the outermost escape of those the problem's escape was written as. Built on
+// the internal library, which has the reader.
+
+#include "marshalling/ZEPTextReader_p.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int s_lines = 0;
+
+void countLines(QtMsgType, const QMessageLogContext&, const QString&)
+{
+    ++s_lines;
+}
+
+QString textFrom(const uint8_t* data, size_t size)
+{
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
+        QString text;
+        for (size_t i = 2; i + 1 < size; i += 2)
+            text.append(QChar(ushort(data[i] | (data[i + 1] << 8))));
+        return text;
+    }
+    return QString::fromUtf8(reinterpret_cast<const char*>(data), int(size));
+}
+
+[[noreturn]] void fail(int line, const char* what, const QString& text)
+{
+    std::fprintf(stderr, "line %d: %s\ninput: %s\n", line, what, text.toUtf8().toPercentEncoding().constData());
+    std::abort();
+}
+
+#define CHECK(condition, text)                                                                                         \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            fail(__LINE__, #condition, text);                                                                          \
+    } while (false)
+
+class BoundSink final : public zepreader::ReaderSink
+{
+public:
+    BoundSink(const QString& text, int bound)
+        : m_text(text)
+        , m_bound(bound)
+    {
+    }
+
+    bool wantsProblems() const override { return true; }
+
+    void problem(const zepreader::ReadProblem& problem) override
+    {
+        CHECK(problem.offset >= 0 && problem.offset <= m_text.size(), m_text);
+        CHECK(problem.pathLength == m_open + 1, m_text);
+        if (problem.kind == ZEPParseError::TooDeep)
+            ++m_tooDeepProblems;
+        if (problem.kind == ZEPParseError::BadEscape || problem.kind == ZEPParseError::ShortEscape)
+            CHECK(m_text.at(int(problem.offset)) == QLatin1Char('!'), m_text);
+    }
+
+    void openDictionary(int level, const QString&, bool, QStringView valueText, QStringView text) override
+    {
+        CHECK(level == m_open, m_text);
+        CHECK(text.size() <= valueText.size(), m_text);
+        ++m_open;
+        CHECK(m_open < m_bound, m_text);
+    }
+
+    void closeDictionary(int level) override
+    {
+        CHECK(level == m_open, m_text);
+        --m_open;
+    }
+
+    void value(int level, const QString&, bool, QStringView, zepreader::ParsedValue& parsed) override
+    {
+        CHECK(level == m_open, m_text);
+        if (parsed.tooDeep) {
+            ++m_tooDeepValues;
+            CHECK(parsed.type == eNull && level + 2 > m_bound, m_text);
+        }
+    }
+
+    void finish(int lines) const
+    {
+        CHECK(m_open == 0, m_text);
+        CHECK(m_tooDeepValues == m_tooDeepProblems, m_text);
+        CHECK(lines >= m_tooDeepValues, m_text);
+    }
+
+private:
+    const QString& m_text;
+    const int m_bound;
+    int m_open = 0;
+    int m_tooDeepValues = 0;
+    int m_tooDeepProblems = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qInstallMessageHandler(countLines);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int bound = 1 + data[0] % 4;
+    const QString text = textFrom(data + 1, size - 1);
+    s_lines = 0;
+    BoundSink sink(text, bound);
+    zepreader::TextReader(sink, bound).readDictionary(text);
+    sink.finish(s_lines);
+    return 0;
+}
