@@ -70,10 +70,10 @@ public:
             CHECK(m_text.at(int(problem.offset)) == QLatin1Char('!'), m_text);
     }
 
-    void openDictionary(int level, const QString&, bool, QStringView valueText, QStringView text) override
+    void openDictionary(int level, const zepreader::ItemText& item, QStringView text) override
     {
         CHECK(level == m_open, m_text);
-        CHECK(text.size() <= valueText.size(), m_text);
+        CHECK(text.size() < item.valueText.size() && item.valueText.size() <= item.written.size(), m_text);
         ++m_open;
         CHECK(m_open < m_bound, m_text);
     }
@@ -84,7 +84,7 @@ public:
         --m_open;
     }
 
-    void value(int level, const QString&, bool, QStringView, zepreader::ParsedValue& parsed) override
+    void value(int level, const zepreader::ItemText&, zepreader::ParsedValue& parsed) override
     {
         CHECK(level == m_open, m_text);
         if (parsed.tooDeep) {

@@ -49,8 +49,8 @@ quint64 takeVarint(const char*& p)
 
 // The token codes of the stream: the three widths of nearly every token, or the
 // widths written out.
-constexpr quint64 kEscape = 0;    // 1 unit from 3: an escape of an ASCII byte
-constexpr quint64 kTwoBytes = 1;  // 1 unit from 6
+constexpr quint64 kEscape = 0;     // 1 unit from 3: an escape of an ASCII byte
+constexpr quint64 kTwoBytes = 1;   // 1 unit from 6
 constexpr quint64 kThreeBytes = 2; // 1 unit from 9
 constexpr quint64 kWidths = 3;
 
@@ -473,7 +473,7 @@ ItemShape shapeItem(const char16_t* begin, const char16_t* end, bool commaEnds)
 
 ReaderSink::~ReaderSink() = default;
 
-void ReaderSink::problem(const ReadProblem&) {}
+void ReaderSink::problem(const ReadProblem&) { }
 
 int ReaderSink::landingLevel(int level, const QString&, bool)
 {
@@ -618,9 +618,9 @@ namespace {
 struct NoReports
 {
     bool reporting() const { return false; }
-    void report(Kind, qsizetype, QStringView = QStringView()) {}
-    void reportDecoding(QStringView, qsizetype, const ZEPStringCoding::DecodeNotes&, qsizetype) {}
-    void checkList(QStringView, QStringView, qsizetype, qsizetype, const ZEPStringCoding::DecodeNotes&) {}
+    void report(Kind, qsizetype, QStringView = QStringView()) { }
+    void reportDecoding(QStringView, qsizetype, const ZEPStringCoding::DecodeNotes&, qsizetype) { }
+    void checkList(QStringView, QStringView, qsizetype, qsizetype, const ZEPStringCoding::DecodeNotes&) { }
 };
 
 // A value text as ZEPValue::unmarshal reads it, but a nested dictionary. The order of
@@ -787,6 +787,7 @@ bool TextReader::takeItem(Level& level, const char16_t* begin, const char16_t* e
     }
     const char16_t* const valueEnd = item.secondSeparator ? item.secondSeparator : item.end;
     const QStringView valueText(valueStart, valueEnd - valueStart);
+    const QStringView written(valueStart, item.end - valueStart);
     QString key = QStringView(begin, item.firstSeparator - begin).toString();
     m_itemKey = &key;
     const int levelIndex = int(m_levels.size()) - 1;
@@ -795,7 +796,7 @@ bool TextReader::takeItem(Level& level, const char16_t* begin, const char16_t* e
     if (*valueStart == zepformat::kTagDictionary) {
         const int depth = m_sink.landingLevel(levelIndex, key, item.keyHasDot) + 2;
         if (depth <= m_maxDepth) {
-            openNested(key, item.keyHasDot, valueStart, valueEnd);
+            openNested(key, item.keyHasDot, valueStart, valueEnd, item.end);
             m_inItem = false;
             return true;
         }
@@ -806,17 +807,18 @@ bool TextReader::takeItem(Level& level, const char16_t* begin, const char16_t* e
         report(ZEPParseError::TooDeep, valueAt);
         ParsedValue tooDeep;
         tooDeep.tooDeep = true;
-        m_sink.value(levelIndex, key, item.keyHasDot, valueText, tooDeep);
+        m_sink.value(levelIndex, {key, item.keyHasDot, valueText, written}, tooDeep);
         m_inItem = false;
         return true;
     }
     ParsedValue parsed = parse(valueText, valueAt);
-    m_sink.value(levelIndex, key, item.keyHasDot, valueText, parsed);
+    m_sink.value(levelIndex, {key, item.keyHasDot, valueText, written}, parsed);
     m_inItem = false;
     return true;
 }
 
-void TextReader::openNested(QString& key, bool keyHasDot, const char16_t* valueStart, const char16_t* valueEnd)
+void TextReader::openNested(QString& key, bool keyHasDot, const char16_t* valueStart, const char16_t* valueEnd,
+                            const char16_t* itemEnd)
 {
     const int parent = int(m_levels.size()) - 1;
     const int level = parent + 1;
@@ -833,8 +835,10 @@ void TextReader::openNested(QString& key, bool keyHasDot, const char16_t* valueS
     const qsizetype bodyAt = valueStart + 1 - up.text;
     if (m_reporting)
         reportDecoding(body, bodyAt, notes, -1);
-    m_sink.openDictionary(parent, key, keyHasDot, QStringView(valueStart, valueEnd - valueStart),
-                          QStringView(text, length));
+    m_sink.openDictionary(
+        parent,
+        {key, keyHasDot, QStringView(valueStart, valueEnd - valueStart), QStringView(valueStart, itemEnd - valueStart)},
+        QStringView(text, length));
     up.openIndex = m_itemIndex;
     up.openKey = std::move(key);
 

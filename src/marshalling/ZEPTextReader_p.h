@@ -126,6 +126,19 @@ struct ReadProblem
     QStringView detail;
 };
 
+// An item of a dictionary text as the sinks see it; the views are valid during the
+// call only.
+struct ItemText
+{
+    const QString& key;
+    bool keyHasDot;
+    // After the first "=", without a "=" that closes the item ("k=v=" is read as
+    // "k=v").
+    QStringView valueText;
+    // Everything after the first "=", as written.
+    QStringView written;
+};
+
 // What the reader hands its reading to. Levels count from 0, the outermost
 // dictionary; a nested dictionary of level n is level n + 1.
 class ReaderSink
@@ -141,15 +154,13 @@ public:
     // in: `level` unless a key path walks into nested dictionaries.
     virtual int landingLevel(int level, const QString& key, bool keyHasDot);
 
-    // The item `key` of `level` holds a nested dictionary, read next as level + 1:
-    // `valueText` is the item's value text ("i" and the encoded text), `text` the
-    // decoded text. Both are valid during the call only.
-    virtual void openDictionary(int level, const QString& key, bool keyHasDot, QStringView valueText,
-                                QStringView text) = 0;
+    // The item of `level` holds a nested dictionary, read next as level + 1: its value
+    // text is "i" and the encoded text, `text` the decoded text (valid during the call).
+    virtual void openDictionary(int level, const ItemText& item, QStringView text) = 0;
     // The nested dictionary at `level` (at least 1) has been read.
     virtual void closeDictionary(int level) = 0;
     // Any other value of an item of `level`. `parsed` may be moved from.
-    virtual void value(int level, const QString& key, bool keyHasDot, QStringView valueText, ParsedValue& parsed) = 0;
+    virtual void value(int level, const ItemText& item, ParsedValue& parsed) = 0;
 };
 
 // A value text that is not a dictionary, as ZEPValue::unmarshal reads it, without a
@@ -216,10 +227,10 @@ private:
         PositionMap map;
     };
 
-
     void run();
     bool takeItem(Level& level, const char16_t* begin, const char16_t* end, bool commaEnds);
-    void openNested(QString& key, bool keyHasDot, const char16_t* valueStart, const char16_t* valueEnd);
+    void openNested(QString& key, bool keyHasDot, const char16_t* valueStart, const char16_t* valueEnd,
+                    const char16_t* itemEnd);
     ParsedValue parse(QStringView valueText, qsizetype valueAt);
     qsizetype inputOffset(qsizetype at);
     void ensureMap(int level);

@@ -100,9 +100,9 @@ public:
         return level + int(std::min<qsizetype>(steps, zepreader::kMaxDepth));
     }
 
-    void openDictionary(int, const QString& key, bool keyHasDot, QStringView, QStringView) override
+    void openDictionary(int, const zepreader::ItemText& item, QStringView) override
     {
-        m_levels.append({new ZEPDictionary(), key, keyHasDot});
+        m_levels.append({new ZEPDictionary(), item.key, item.keyHasDot});
     }
 
     void closeDictionary(int level) override
@@ -119,21 +119,21 @@ public:
         nested.dictionary->release();
     }
 
-    void value(int level, const QString& key, bool keyHasDot, QStringView valueText, ParsedValue& parsed) override
+    void value(int level, const zepreader::ItemText& item, ParsedValue& parsed) override
     {
         ZEPDictionary& dictionary = *m_levels[level].dictionary;
-        if (keyHasDot) {
+        if (item.keyHasDot) {
             // set() decides where a key path goes.
-            dictionary.set(key, parsed.isList ? listValue(valueText) : made(parsed));
+            dictionary.set(item.key, parsed.isList ? listValue(item.valueText) : made(parsed));
             return;
         }
         ZEPDictionaryPrivate::Entries& entries = ZEPDictionaryPrivate::entriesOf(dictionary);
         if (parsed.isList) {
-            const ZEPValue list = listValue(valueText);
-            *entries.insert(entries.constEnd(), key, ZEPValue()) = list;
+            const ZEPValue list = listValue(item.valueText);
+            *entries.insert(entries.constEnd(), item.key, ZEPValue()) = list;
             return;
         }
-        store(*entries.insert(entries.constEnd(), key, ZEPValue()), parsed);
+        store(*entries.insert(entries.constEnd(), item.key, ZEPValue()), parsed);
     }
 
 private:
@@ -186,9 +186,9 @@ public:
             fill(*m_error, problem);
     }
 
-    void openDictionary(int, const QString&, bool, QStringView, QStringView) override { }
+    void openDictionary(int, const zepreader::ItemText&, QStringView) override { }
     void closeDictionary(int) override { }
-    void value(int, const QString&, bool, QStringView, ParsedValue&) override { }
+    void value(int, const zepreader::ItemText&, ParsedValue&) override { }
 
 private:
     ZEPParseError* const m_error;

@@ -371,8 +371,10 @@ if(STEP STREQUAL "setup")
     foreach(_dir IN LISTS BUILDS)
         load_build("${_dir}")
         check_loads("${PREFIX}/${LIBDIR}/lib${PACKAGE}.so")
+        # The tool links the library's internals statically: it must load no other
+        # build's zepbase library and its own Qt, and needs no zepbase library of its own.
         if(TOOL)
-            check_loads("${PREFIX}/${BINDIR}/${TOOL}" OWN)
+            check_loads("${PREFIX}/${BINDIR}/${TOOL}")
         endif()
     endforeach()
 

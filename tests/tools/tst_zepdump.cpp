@@ -252,4 +252,57 @@ TEST(DeepText, DeeperThanTheReaderFollows)
     expectRun(runZepdump({QStringLiteral("--from-json"), QStringLiteral("-")}, json.out), 0, exact(text), nothing());
 }
 
+// The nested text of `levels` levels written straight, for large depths: the "=" of
+// level m is "!", m - 1 times "21", then "3d" (nestedText encodes level by level).
+QByteArray deepText(int levels)
+{
+    QByteArray text;
+    text.reserve(qsizetype(levels) * (levels + 3));
+    for (int level = 0; level < levels; ++level) {
+        text += 'k';
+        if (level == 0) {
+            text += '=';
+        } else {
+            text += '!';
+            for (int i = 1; i < level; ++i)
+                text += "21";
+            text += "3d";
+        }
+        text += 'i';
+    }
+    return text + '\n';
+}
+
+// A megabyte of nesting, 999 levels: the tool shows its 256 levels, says once where
+// it stopped, and the JSON form still gives the whole text back.
+TEST(DeepText, AMegabyteOfNesting)
+{
+    const QByteArray text = deepText(999);
+    ASSERT_EQ(deepText(300), nestedText(300));
+    const ToolRun tree = runZepdump({QStringLiteral("-")}, text);
+    ASSERT_TRUE(tree.finished) << tree.error.toStdString();
+    EXPECT_EQ(tree.exitCode, 1);
+    EXPECT_EQ(tree.out.count('\n'), 256);
+    EXPECT_EQ(tree.err.count('\n'), 1);
+    EXPECT_TRUE(tree.err.endsWith(": nesting deeper than 256 levels is not read\n")) << tree.err.toStdString();
+
+    const ToolRun json = runZepdump({QStringLiteral("--json"), QStringLiteral("-")}, text);
+    ASSERT_TRUE(json.finished) << json.error.toStdString();
+    EXPECT_EQ(json.exitCode, 1);
+    expectRun(runZepdump({QStringLiteral("--from-json"), QStringLiteral("-")}, json.out), 0, exact(text), nothing());
+}
+
+// A NUL byte is a character like any other to the reader: in a value it ends the
+// decoded text, which is reported as such; in a key it is part of the key.
+TEST(NulByte, ReadAsTheLibraryReadsIt)
+{
+    const char inValue[] = "a=hx\0y,b=d1\n";
+    const char inKey[] = "k\0ey=hxy,b=d1\n";
+    expectRun(runZepdump({QStringLiteral("-")}, QByteArray(inValue, sizeof inValue - 1)), 1,
+              exact("a: string \"x\" (cut short)\nb: long 1\n"),
+              exact("zepdump: <stdin>: item 0 \"a\", offset 4: a zero byte ends the text early\n"));
+    expectRun(runZepdump({QStringLiteral("-")}, QByteArray(inKey, sizeof inKey - 1)), 0,
+              exact("\"k\\u0000ey\": string \"xy\"\nb: long 1\n"), nothing());
+}
+
 } // namespace

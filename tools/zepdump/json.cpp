@@ -386,39 +386,37 @@ QJsonValue compact(const Entry& e)
     return typed(e.kind);
 }
 
-// What --from-json makes of the JSON form of `e`. For a dictionary that is worked out
-// from the children's texts instead of by writing the whole subtree again at every
-// level: each child's JSON form gives back exactly its `written` (entryJson sees to
-// that, with "raw" where needed), so only this level's items need joining. Any other
-// value goes the whole way: written as JSON text by Qt, read and written back.
-Written writtenBack(const Entry& e, const QJsonValue& value)
+// What --from-json makes of the JSON form of a value other than a dictionary:
+// written as JSON text by Qt, read and written back. (A dictionary's entry knows
+// whether its items give its text back: Entry::reproducible.)
+Written writtenBack(const QJsonValue& value)
 {
-    if (e.kind != Kind::Dictionary) {
-        QJsonObject holder;
-        holder.insert(kValue, value);
-        JsonValue read;
-        QString problem;
-        if (!readJson(QJsonDocument(holder).toJson(QJsonDocument::Compact), &read, &problem))
-            return kFailed;
-        QStringList ignored;
-        const QString key = kValue;
-        return Writer(0, &ignored).value(*read.member(kValue), Place{nullptr, key});
-    }
-    QMap<QString, QString> items;
-    for (const Entry& child : e.children)
-        items.insert(child.key, child.written);
-    QStringList texts;
-    for (auto it = items.cbegin(); it != items.cend(); ++it)
-        texts.append(it.key() + QLatin1Char('=') + it.value());
-    return written(QLatin1Char('i') + marshalString(stringJoin(texts, QStringLiteral(","))));
+    QJsonObject holder;
+    holder.insert(kValue, value);
+    JsonValue read;
+    QString problem;
+    if (!readJson(QJsonDocument(holder).toJson(QJsonDocument::Compact), &read, &problem))
+        return kFailed;
+    QStringList ignored;
+    const QString key = kValue;
+    return Writer(0, &ignored).value(*read.member(kValue), Place{nullptr, key});
 }
 
 QJsonValue entryJson(const Entry& e)
 {
     const QJsonValue value = compact(e);
-    const Written back = writtenBack(e, value);
-    if (back.ok && back.text == e.written)
+    // Inside an entry that carries its text as "raw", --from-json writes that text and
+    // looks at nothing within.
+    if (e.insideRaw)
         return value;
+    if (e.kind == Kind::Dictionary) {
+        if (e.reproducible)
+            return value;
+    } else {
+        const Written back = writtenBack(value);
+        if (back.ok && back.text == e.written)
+            return value;
+    }
     QJsonObject object = value.isObject() && isTyped(value.toObject()) ? value.toObject() : typed(e.kind, value);
     object.insert(kRaw, e.written);
     return object;

@@ -11,6 +11,7 @@
 #include <QtCore/QLatin1String>
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -124,7 +125,6 @@ int dump(Mode mode, const QString& path)
     if (!readInput(path, &bytes))
         return kUsage;
     const QString label = path == QLatin1String("-") ? QStringLiteral("<stdin>") : path;
-    QStringList problems;
 
     if (mode == Mode::FromJson) {
         zepdump::JsonValue json;
@@ -135,27 +135,52 @@ int dump(Mode mode, const QString& path)
             return unreadable(
                 label, QLatin1String("the JSON text is ") + jsonTypeName(json.type) + QLatin1String(", not an object"));
         QString text;
+        QStringList problems;
         if (!zepdump::fromJson(json, bytes.size(), &text, &problems))
             return unreadable(label, problems.value(0));
         writeOut(text + QLatin1Char('\n'));
         return report(label, problems);
     }
 
+    // The bytes go once the text is made: the text is what is read, twice or three
+    // times (see writeTree), and nothing in proportion to it is kept beside it.
+    const bool utf8 = zepdump::isUtf8(bytes);
     const QString text = zepdump::utf8ToString(bytes);
-    if (text.toUtf8() != bytes)
-        problems.append(QStringLiteral("the text is not valid UTF-8; malformed bytes read as U+FFFD"));
-    const QVector<zepdump::Entry> entries = zepdump::readDictionary(zepdump::traceInput(text), &problems);
+    bytes = QByteArray();
+
     if (mode == Mode::Json) {
-        QByteArray json = QJsonDocument(zepdump::toJson(entries)).toJson(QJsonDocument::Indented);
+        QByteArray json = QJsonDocument(zepdump::toJson(zepdump::readEntries(text))).toJson(QJsonDocument::Indented);
         // Some JSON readers (Qt's among them) drop a byte-order mark written as it
         // stands, even inside a string; as an escape every reader keeps it. JSON text
         // has one only inside strings.
         json.replace("\xef\xbb\xbf", "\\ufeff");
-        writeOut(QString::fromUtf8(json));
+        std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
     } else {
-        writeOut(zepdump::treeText(entries));
+        zepdump::Output out;
+        zepdump::writeTree(text, out);
     }
-    return report(label, problems);
+    qsizetype count = 0;
+    if (!utf8) {
+        writeError(label + QLatin1String(": the text is not valid UTF-8; malformed bytes read as U+FFFD"));
+        ++count;
+    }
+    count += zepdump::reportProblems(
+        text, [&label](const QString& problem) { writeError(label + QLatin1String(": ") + problem); });
+    return count > 0 ? kBadData : kOk;
+}
+
+// An input, or what it takes to read it, that does not fit in memory: one line, as for
+// any input that cannot be read.
+int dumpWithin(Mode mode, const QString& path)
+{
+    try {
+        return dump(mode, path);
+    } catch (const std::bad_alloc&) {
+        std::fflush(stdout);
+        const QString label = path == QLatin1String("-") ? QStringLiteral("<stdin>") : path;
+        writeError(label + QLatin1String(": not enough memory to read the input"));
+        return kUsage;
+    }
 }
 
 } // namespace
@@ -209,5 +234,5 @@ int main(int argc, char** argv)
             path = arg;
         }
     }
-    return dump(mode, path.isNull() ? QStringLiteral("-") : path);
+    return dumpWithin(mode, path.isNull() ? QStringLiteral("-") : path);
 }

@@ -1,338 +1,432 @@
-#include "zepdump_p.h"
+// How zepdump reads: through the library's text reader, with sinks of its own for the
+// JSON entries and for the problem lines (the tree's is in tree.cpp).
+
+#include "reading_p.h"
+
+#include "marshalling/ZEPStringCoding_p.h"
 
 #include <zepbase/ZEPStrings.h>
 
-#include <QtCore/QByteArray>
-#include <QtCore/QHash>
 #include <QtCore/QLatin1String>
+
+#include <cstdio>
 
 namespace zepdump {
 
 namespace {
-
-// Deeper nesting is reported and left unread: each level is one recursion here, and
-// real settings are a few levels deep.
-const int kMaxDepth = 256;
 
 QLatin1String L(const char* text)
 {
     return QLatin1String(text);
 }
 
-// The bytes of text[from, to) as the library's decoder sees them (UTF-8, ending at a
-// U+0000), each with the input offset of the character it belongs to.
-struct Bytes
+// Whether `encoded` is exactly what marshalString writes for the text it decodes to:
+// plain characters, and lower-case escapes of bytes that are not plain, not zero, and
+// form UTF-8.
+bool isCanonicalEncoding(QStringView encoded)
 {
-    QByteArray data;
-    QVector<int> origin;
-    // Input offset of a U+0000 that ended the bytes early, or -1.
-    int nulAt = -1;
-};
-
-Bytes sliceBytes(const TracedText& t, int from, int to)
-{
-    Bytes b;
-    b.data.reserve(to - from);
-    b.origin.reserve(to - from + 1);
-    for (int i = from; i < to; ++i) {
-        const ushort u = t.text.at(i).unicode();
-        if (u == 0) {
-            b.nulAt = t.origin.at(i);
-            break;
-        }
-        if (u < 0x80) {
-            b.data.append(char(u));
-            b.origin.append(t.origin.at(i));
+    const auto hex = [](char16_t u) {
+        return u >= u'0' && u <= u'9' ? int(u - u'0') : u >= u'a' && u <= u'f' ? int(u - u'a' + 10) : -1;
+    };
+    int pending = 0;
+    int low = 0x80;
+    int high = 0xBF;
+    const qsizetype size = encoded.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = encoded.at(i).unicode();
+        if (u != u'!') {
+            if (pending > 0 || !isPlainCharacter(u))
+                return false;
             continue;
         }
-        QByteArray utf8;
-        if (QChar::isHighSurrogate(u) && i + 1 < to && t.text.at(i + 1).isLowSurrogate()) {
-            utf8 = t.text.mid(i, 2).toUtf8();
-        } else {
-            utf8 = QString(t.text.at(i)).toUtf8();
-        }
-        for (char c : utf8) {
-            b.data.append(c);
-            b.origin.append(t.origin.at(i));
-        }
-        if (utf8.size() == 4)
-            ++i;
-    }
-    b.origin.append(t.origin.at(to));
-    return b;
-}
-
-// What the library's decoder does to an encoded text, with positions: the decoded
-// bytes (ending before a zero byte), where each came from, and where decoding failed.
-struct Decoding
-{
-    QByteArray bytes;
-    QVector<int> origin;
-    int badAt = -1;    // input offset of a "!" whose escape does not read
-    QString badEscape; // that "!" with the characters after it that were read
-    int zeroAt = -1;   // input offset of the escape or U+0000 that ended the text
-};
-
-Decoding decode(const TracedText& t, int from, int to)
-{
-    const Bytes in = sliceBytes(t, from, to);
-    Decoding d;
-    const int n = in.data.size();
-    d.bytes.reserve(n);
-    d.origin.reserve(n + 1);
-    bool ended = false;
-    int i = 0;
-    while (i < n) {
-        const char c = in.data.at(i);
-        if (c != '!') {
-            if (!ended) {
-                d.bytes.append(c);
-                d.origin.append(in.origin.at(i));
-            }
-            ++i;
+        if (size - i < 3 || hex(encoded.at(i + 1).unicode()) < 0 || hex(encoded.at(i + 2).unicode()) < 0)
+            return false;
+        const int byte = hex(encoded.at(i + 1).unicode()) << 4 | hex(encoded.at(i + 2).unicode());
+        i += 2;
+        if (byte == 0 || isPlainCharacter(char16_t(byte)))
+            return false;
+        if (pending > 0) {
+            if (byte < low || byte > high)
+                return false;
+            --pending;
+            low = 0x80;
+            high = 0xBF;
             continue;
         }
-        // The escape is the (up to) two bytes after "!", read as a base-16 number
-        // the way Qt reads one: that is the decoder's rule, signs and blanks included.
-        const int length = qMin(2, n - i - 1);
-        const QString escape = QString::fromUtf8(in.data.mid(i + 1, length));
-        bool ok = false;
-        const int number = escape.toInt(&ok, 16);
-        if (!ok) {
-            d.badAt = in.origin.at(i);
-            d.badEscape = QLatin1Char('!') + escape;
-            break;
-        }
-        if (!ended) {
-            if ((number & 0xff) == 0) {
-                ended = true;
-                d.zeroAt = in.origin.at(i);
-            } else {
-                d.bytes.append(char(number & 0xff));
-                d.origin.append(in.origin.at(i));
-            }
-        }
-        i += 1 + length;
-    }
-    if (d.zeroAt < 0 && in.nulAt >= 0 && d.badAt < 0)
-        d.zeroAt = in.nulAt;
-    d.origin.append(in.origin.last());
-    return d;
-}
-
-// The library's decoded text with offsets taken from `d`: each UTF-16 unit gets the
-// origin of the first byte of its UTF-8 sequence. Exact for well-formed UTF-8; for
-// malformed bytes the offsets are the nearest that can be given.
-TracedText traced(const QString& text, const Decoding& d)
-{
-    TracedText r;
-    r.text = text;
-    r.origin.reserve(text.size() + 1);
-    const int n = d.bytes.size();
-    int b = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        const int at = d.origin.at(qMin(b, n));
-        r.origin.append(at);
-        const ushort u = text.at(i).unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            r.origin.append(at);
-            ++i;
-            b += 4;
+        if (byte < 0x80)
+            continue;
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            pending = 1;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            pending = 2;
+            low = byte == 0xE0 ? 0xA0 : 0x80;
+            high = byte == 0xED ? 0x9F : 0xBF;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            pending = 3;
+            low = byte == 0xF0 ? 0x90 : 0x80;
+            high = byte == 0xF4 ? 0x8F : 0xBF;
         } else {
-            b += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+            return false;
         }
     }
-    r.origin.append(d.origin.last());
-    return r;
+    return pending == 0;
 }
 
-// The problems that `d` found, as lines starting with `where`; true if any.
-bool reportDecoding(const Decoding& d, const QString& where, QStringList* problems)
+// Whether a dictionary text is its items exactly as the library writes them back:
+// every item key=value, the keys strictly in order, no "," at the end.
+bool itemsInWrittenOrder(QStringView text)
 {
-    const QString prefix = where.isEmpty() ? QString(L("offset ")) : QString(where + L(", offset "));
-    if (d.badAt >= 0)
-        problems->append(prefix + QString::number(d.badAt) + L(": bad escape ") + quoted(d.badEscape));
-    else if (d.zeroAt >= 0)
-        problems->append(prefix + QString::number(d.zeroAt) + L(": a zero byte ends the text early"));
-    return d.badAt >= 0 || d.zeroAt >= 0;
-}
-
-// What the library logged while this tool read, without the "<pid>:" prefix.
-QStringList& libraryLog()
-{
-    static QStringList log;
-    return log;
-}
-
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    int digits = 0;
-    while (digits < message.size() && message.at(digits).isDigit())
-        ++digits;
-    if (digits > 0 && digits < message.size() && message.at(digits) == QLatin1Char(':'))
-        libraryLog().append(message.mid(digits + 1));
-    else
-        libraryLog().append(message);
-}
-
-// The checks on the items of an encoded list held in `held` (an encoded list: the
-// caller has made sure). `where` names the list; items are counted from 0.
-bool checkListItems(const TracedText& held, const QString& where, QStringList* problems)
-{
-    bool any = false;
-    const int colon = held.text.indexOf(QLatin1Char(':'));
-    int start = colon + 1;
-    int item = 0;
-    while (start <= held.text.size()) {
-        int end = held.text.indexOf(QLatin1Char(','), start);
+    if (text.isEmpty())
+        return true;
+    if (text.endsWith(QLatin1Char(',')))
+        return false;
+    QStringView previous;
+    bool first = true;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char(','), start);
         if (end < 0)
-            end = held.text.size();
-        const Decoding d = decode(held, start, end);
-        any |= reportDecoding(d, where + L("list item ") + QString::number(item), problems);
+            end = text.size();
+        const QStringView item = text.mid(start, end - start);
+        const qsizetype equals = item.indexOf(QLatin1Char('='));
+        if (equals < 0 || equals + 1 >= item.size())
+            return false;
+        const qsizetype second = item.indexOf(QLatin1Char('='), equals + 1);
+        if (second >= 0 && second != item.size() - 1)
+            return false;
+        const QStringView key = item.left(equals);
+        if (!first && !(previous < key))
+            return false;
+        previous = key;
+        first = false;
         start = end + 1;
-        ++item;
     }
-    return any;
+    return true;
 }
 
-Kind kindOfTag(QChar tag)
+// Collects the entries of a dictionary text for the JSON form.
+class EntriesBuilder final : public zepreader::ReaderSink
 {
-    const ushort u = tag.unicode();
-    if (u >= 'a' && u <= 'j')
-        return Kind(u - 'a');
-    return Kind::Unknown;
-}
+public:
+    explicit EntriesBuilder(QVector<Entry>* entries) { m_open.push_back({entries, false}); }
 
-Kind kindOfValue(const ZEPValue& value)
-{
-    return Kind(int(value.type()));
-}
+    bool wantsProblems() const override { return true; }
 
-QVector<Entry> readLevel(const TracedText& t, const QString& path, int depth, QStringList* problems);
+    void problem(const zepreader::ReadProblem& problem) override { m_cut.note(problem, int(m_open.size()) - 1); }
 
-// Reads one value text, t.text[from, to), into `entry`.
-void readValue(const TracedText& t, int from, int to, const QString& where, int depth, Entry* entry,
-               QStringList* problems)
-{
-    const QString text = t.text.mid(from, to - from);
-    if (text.isEmpty()) {
-        // What "k==" leaves: the library reads an empty value text as eNull.
-        entry->kind = Kind::Null;
-        return;
+    void openDictionary(int, const zepreader::ItemText& item, QStringView text) override
+    {
+        Entry entry;
+        entry.key = item.key;
+        entry.kind = Kind::Dictionary;
+        entry.cutShort = m_cut.take();
+        entry.insideRaw = m_open.back().insideRaw;
+        entry.reproducible = item.written.size() == item.valueText.size() && isCanonicalEncoding(item.valueText.mid(1))
+            && itemsInWrittenOrder(text);
+        if (!entry.reproducible && !entry.insideRaw)
+            entry.written = item.written.toString();
+        const bool carriesRaw = entry.insideRaw || !entry.reproducible;
+        QVector<Entry>* around = m_open.back().entries;
+        around->append(entry);
+        m_open.push_back({&around->last().children, carriesRaw});
     }
-    const QChar tag = text.at(0);
-    const QString body = text.mid(1);
-    const Kind tagKind = kindOfTag(tag);
 
-    if (tagKind == Kind::Dictionary) {
-        entry->kind = Kind::Dictionary;
-        if (depth + 1 >= kMaxDepth) {
-            problems->append(where + L(", offset ") + QString::number(t.origin.at(from)) + L(": nesting deeper than ")
-                             + QString::number(kMaxDepth) + L(" levels is not read"));
-            entry->cutShort = true;
+    void closeDictionary(int) override { m_open.pop_back(); }
+
+    void value(int, const zepreader::ItemText& item, zepreader::ParsedValue& parsed) override
+    {
+        Entry entry = entryFor(item, parsed, true);
+        entry.cutShort = m_cut.take() || entry.cutShort;
+        entry.insideRaw = m_open.back().insideRaw;
+        if (entry.kind == Kind::Dictionary) {
+            // Past the tool's depth: the unread part travels as "raw".
+            entry.reproducible = false;
+            if (entry.insideRaw)
+                entry.written.clear();
+        } else if (entry.insideRaw) {
+            entry.written.clear();
+        }
+        m_open.back().entries->append(entry);
+    }
+
+private:
+    struct Open
+    {
+        QVector<Entry>* entries;
+        bool insideRaw;
+    };
+    std::vector<Open> m_open;
+    CutShort m_cut;
+};
+
+// The problem lines. A text that holds both a bad escape and a zero byte is reported
+// once, for its bad escape: the lines of one text wait until the next line of another.
+class ProblemLines final : public zepreader::ReaderSink
+{
+public:
+    ProblemLines(const QString& text, const std::function<void(const QString&)>& each)
+        : m_offsets(text)
+        , m_each(each)
+    {
+    }
+
+    qsizetype count() const { return m_count; }
+    void finish() { flush(); }
+
+    bool wantsProblems() const override { return true; }
+
+    void problem(const zepreader::ReadProblem& problem) override
+    {
+        const QString where = placeOf(problem);
+        const QString at = (where.isEmpty() ? QString(L("offset ")) : where + L(", offset "))
+            + QString::number(m_offsets.of(problem.offset)) + L(": ");
+        switch (problem.kind) {
+        case ZEPParseError::BadEscape:
+        case ZEPParseError::ZeroByte: {
+            const QString line = at
+                + (problem.kind == ZEPParseError::BadEscape
+                       ? QString(L("bad escape ") + quoted(QLatin1Char('!') + problem.detail.toString()))
+                       : QString(L("a zero byte ends the text early")));
+            if (m_pending.isEmpty() || m_pendingWhere != where) {
+                flush();
+                m_pending = line;
+                m_pendingWhere = where;
+                m_pendingIsEscape = problem.kind == ZEPParseError::BadEscape;
+            } else if (problem.kind == ZEPParseError::BadEscape && !m_pendingIsEscape) {
+                m_pending = line;
+                m_pendingIsEscape = true;
+            }
             return;
         }
-        const Decoding d = decode(t, from + 1, to);
-        entry->cutShort = reportDecoding(d, where, problems);
-        const TracedText inner = traced(unmarshalString(body), d);
-        entry->children = readLevel(inner, where, depth + 1, problems);
-        return;
+        case ZEPParseError::EmptyItem:
+            add(at + L("empty item"));
+            return;
+        case ZEPParseError::NotAnItem:
+            add(at + L("not a key=value item: ") + quoted(problem.detail.toString()));
+            return;
+        case ZEPParseError::TooDeep:
+            add(at + L("nesting deeper than ") + QString::number(kMaxDepth) + L(" levels is not read"));
+            return;
+        case ZEPParseError::UnknownTag: {
+            const QChar tag = problem.detail.isEmpty() ? QChar() : problem.detail.at(0);
+            const QString what = tag == QLatin1Char('f') ? QString(L("a value of kind object"))
+                : tag == QLatin1Char('g')                ? QString(L("a value of kind pointer"))
+                                                         : QString(L("unknown kind letter ") + quoted(QString(tag)));
+            add(at + what + L(" does not read back (the library reads null)"));
+            return;
+        }
+        default:
+            // Texts that read as the library reads them, only not as it writes them.
+            return;
+        }
     }
 
-    const Decoding d = decode(t, from + 1, to);
-    entry->cutShort = reportDecoding(d, where, problems);
+    void openDictionary(int, const zepreader::ItemText&, QStringView) override { flush(); }
+    void closeDictionary(int) override { flush(); }
+    void value(int, const zepreader::ItemText&, zepreader::ParsedValue&) override { flush(); }
 
-    if (tagKind == Kind::Object || tagKind == Kind::Pointer || tagKind == Kind::Unknown) {
-        entry->kind = tagKind;
-        entry->text = unmarshalString(body);
-        const QString what = tagKind == Kind::Unknown ? QString(L("unknown kind letter ") + quoted(QString(tag)))
-                                                      : QString(L("a value of kind ") + kindName(tagKind));
-        problems->append(where + L(", offset ") + QString::number(t.origin.at(from)) + L(": ") + what
-                         + L(" does not read back (the library reads null)"));
-        return;
+private:
+    void add(const QString& line)
+    {
+        flush();
+        m_each(line);
+        ++m_count;
     }
 
-    entry->value = ZEPValue::unmarshal(text);
-    entry->kind = kindOfValue(entry->value);
-    if (entry->kind == Kind::StringList) {
-        entry->items = entry->value.asStringList();
-        const QString held = unmarshalString(body);
-        entry->heldList = !(entry->items.size() == 1 && entry->items.at(0) == held && !held.isEmpty());
-        if (entry->heldList && !held.isEmpty())
-            entry->cutShort |= checkListItems(traced(held, d), where + L(", "), problems);
+    void flush()
+    {
+        if (m_pending.isEmpty())
+            return;
+        m_each(m_pending);
+        ++m_count;
+        m_pending.clear();
     }
-}
 
-QVector<Entry> readLevel(const TracedText& t, const QString& path, int depth, QStringList* problems)
+    CharacterOffsets m_offsets;
+    const std::function<void(const QString&)>& m_each;
+    qsizetype m_count = 0;
+    QString m_pending;
+    QString m_pendingWhere;
+    bool m_pendingIsEscape = false;
+};
+
+void dropMessage(QtMsgType, const QMessageLogContext&, const QString&) { }
+
+// The problem line of one decoding, for decode and decode-list: its bad escape, or else
+// the zero byte that ended it.
+void checkDecoding(QStringView encoded, qsizetype encodedAt, const QString& where, const CharacterOffsets& offsets,
+                   QStringList* problems)
 {
-    QVector<Entry> entries;
-    QStringList& log = libraryLog();
-    const QStringList parts = stringSplit(t.text, QStringLiteral(","));
-    int start = 0;
-    for (int index = 0; index < parts.size(); ++index) {
-        const QString& part = parts.at(index);
-        const int itemStart = start;
-        start += part.size() + 1;
-        const QString prefix = path.isEmpty() ? QString(L("item ")) : QString(path + L(" > "));
-        const QString item = prefix + QString::number(index);
-        if (part.isEmpty()) {
-            problems->append(item + L(", offset ") + QString::number(t.origin.at(itemStart)) + L(": empty item"));
-            continue;
-        }
-        const QStringList keyAndValue = stringSplit(part, QStringLiteral("="));
-        if (keyAndValue.size() != 2) {
-            problems->append(item + L(", offset ") + QString::number(t.origin.at(itemStart))
-                             + L(": not a key=value item: ") + quoted(part));
-            continue;
-        }
-        Entry entry;
-        entry.key = keyAndValue.at(0);
-        const int valueStart = itemStart + entry.key.size() + 1;
-        entry.written = part.mid(entry.key.size() + 1);
-        const QString where = item + QLatin1Char(' ') + quoted(entry.key);
-
-        const int logMark = log.size();
-        const int problemMark = problems->size();
-        // The value is what the library reads: the second part, without the
-        // trailing "=" that stringSplit drops.
-        readValue(t, valueStart, valueStart + keyAndValue.at(1).size(), where, depth, &entry, problems);
-        if (problems->size() == problemMark) {
-            for (int i = logMark; i < log.size(); ++i)
-                problems->append(where + L(", offset ") + QString::number(t.origin.at(valueStart))
-                                 + L(": the library reported: ") + log.at(i));
-        }
-        log.erase(log.begin() + logMark, log.end());
-        entries.append(entry);
+    ZEPStringCoding::DecodeNotes notes;
+    ZEPStringCoding::decode(encoded, &notes, false);
+    const QString prefix = where.isEmpty() ? QString(L("offset ")) : QString(where + L(", offset "));
+    if (notes.badEscapeAt >= 0) {
+        problems->append(prefix + QString::number(offsets.of(encodedAt + notes.badEscapeAt)) + L(": bad escape ")
+                         + quoted(QLatin1Char('!') + notes.escapeText().toString()));
+    } else if (notes.zeroAt >= 0) {
+        problems->append(prefix + QString::number(offsets.of(encodedAt + notes.zeroAt))
+                         + L(": a zero byte ends the text early"));
     }
-
-    QHash<QString, int> last;
-    for (int i = 0; i < entries.size(); ++i)
-        last.insert(entries.at(i).key, i);
-    for (int i = 0; i < entries.size(); ++i)
-        entries[i].replaced = last.value(entries.at(i).key) != i;
-    return entries;
 }
 
 } // namespace
 
-void captureLibraryLog()
+bool isPlainCharacter(char16_t u)
 {
-    qInstallMessageHandler(captureMessage);
+    return u == u'-' || u == u'_' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
 }
 
-TracedText traceInput(const QString& text)
+void CutShort::note(const zepreader::ReadProblem& problem, int openLevels)
 {
-    TracedText t;
-    t.text = text;
-    t.origin.reserve(text.size() + 1);
-    int offset = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        t.origin.append(offset);
-        if (!(text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()))
-            ++offset;
+    // A problem of the item being read itself (not of an item inside it).
+    if ((problem.kind == ZEPParseError::BadEscape || problem.kind == ZEPParseError::ZeroByte)
+        && problem.pathLength == openLevels + 1)
+        m_cut = true;
+}
+
+bool CutShort::take()
+{
+    const bool cut = m_cut;
+    m_cut = false;
+    return cut;
+}
+
+QString placeOf(const zepreader::ReadProblem& problem)
+{
+    QString where;
+    for (int i = 0; i < problem.pathLength; ++i) {
+        where += i == 0 ? L("item ") : L(" > ");
+        where += QString::number(problem.path[i].index);
+        if (problem.path[i].key)
+            where += QLatin1Char(' ') + quoted(*problem.path[i].key);
     }
-    t.origin.append(offset);
-    return t;
+    if (problem.listItem >= 0)
+        where += (where.isEmpty() ? QString() : QString(L(", "))) + L("list item ") + QString::number(problem.listItem);
+    return where;
+}
+
+Entry entryFor(const zepreader::ItemText& item, zepreader::ParsedValue& parsed, bool keepWritten)
+{
+    const QStringView valueText = item.valueText;
+    Entry entry;
+    entry.key = item.key;
+    if (keepWritten || parsed.noKind)
+        entry.written = item.written.toString();
+    entry.cutShort = parsed.cutShort;
+    if (parsed.tooDeep) {
+        entry.kind = Kind::Dictionary;
+        entry.cutShort = true;
+    } else if (parsed.isList) {
+        entry.kind = Kind::StringList;
+        entry.items = unmarshalStringList(parsed.text);
+        entry.heldList = !(entry.items.size() == 1 && entry.items.at(0) == parsed.text && !parsed.text.isEmpty());
+    } else if (parsed.noKind) {
+        const QChar tag = valueText.at(0);
+        entry.kind = tag == QLatin1Char('f') ? Kind::Object : tag == QLatin1Char('g') ? Kind::Pointer : Kind::Unknown;
+        entry.text = parsed.text;
+    } else {
+        entry.kind = Kind(int(parsed.type));
+        switch (parsed.type) {
+        case eEmpty:
+            entry.value.set();
+            break;
+        case eBool:
+            entry.value.set(parsed.flag);
+            break;
+        case eLong:
+            entry.value.set(parsed.number);
+            break;
+        case eDouble:
+            entry.value.set(parsed.real);
+            break;
+        case eString:
+            entry.value.set(parsed.text);
+            break;
+        default:
+            break;
+        }
+    }
+    return entry;
+}
+
+CharacterOffsets::CharacterOffsets(const QString& text)
+    : m_text(text)
+{
+    qsizetype pairs = 0;
+    const qsizetype size = text.size();
+    for (qsizetype block = 0; block < size; block += kBlock) {
+        m_pairsBefore.push_back(pairs);
+        const qsizetype end = std::min(size, block + kBlock);
+        for (qsizetype i = block; i < end; ++i) {
+            if (text.at(i).isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate())
+                ++pairs;
+        }
+    }
+    m_pairsBefore.push_back(pairs);
+}
+
+qsizetype CharacterOffsets::of(qsizetype unit) const
+{
+    const qsizetype block = unit / kBlock;
+    qsizetype pairs = m_pairsBefore[std::size_t(std::min<qsizetype>(block, qsizetype(m_pairsBefore.size()) - 1))];
+    // A pair counts once its high surrogate is passed: both its units are at the
+    // offset of its character.
+    for (qsizetype i = block * kBlock; i < unit && i < m_text.size(); ++i) {
+        if (m_text.at(i).isHighSurrogate() && i + 1 < m_text.size() && m_text.at(i + 1).isLowSurrogate())
+            ++pairs;
+    }
+    return unit - pairs;
+}
+
+QVector<Entry> readEntries(const QString& text)
+{
+    QVector<Entry> entries;
+    EntriesBuilder builder(&entries);
+    zepreader::TextReader(builder, kMaxDepth).readDictionary(text);
+    return entries;
+}
+
+qsizetype reportProblems(const QString& text, const std::function<void(const QString&)>& each)
+{
+    ProblemLines lines(text, each);
+    zepreader::TextReader(lines, kMaxDepth).readDictionary(text);
+    lines.finish();
+    return lines.count();
+}
+
+QStringList checkEncodedString(const QString& encoded)
+{
+    QStringList problems;
+    checkDecoding(encoded, 0, QString(), CharacterOffsets(encoded), &problems);
+    return problems;
+}
+
+QStringList checkEncodedList(const QString& encoded)
+{
+    QStringList problems;
+    if (encoded.isEmpty())
+        return problems;
+    const ZEPStringCoding::ListShape shape = ZEPStringCoding::listShape(encoded);
+    if (!shape.isList) {
+        problems.append(QStringLiteral("not an encoded list, read as one item"));
+        return problems;
+    }
+    const CharacterOffsets offsets(encoded);
+    qsizetype position = shape.itemsAt;
+    for (qsizetype item = 0; item < shape.count; ++item) {
+        qsizetype next = QStringView(encoded).left(shape.itemsEnd).indexOf(QLatin1Char(','), position);
+        if (next < 0)
+            next = shape.itemsEnd;
+        checkDecoding(QStringView(encoded).mid(position, next - position), position,
+                      L("list item ") + QString::number(item), offsets, &problems);
+        position = next + 1;
+    }
+    return problems;
+}
+
+void captureLibraryLog()
+{
+    qInstallMessageHandler(dropMessage);
 }
 
 QString kindName(Kind kind)
@@ -351,32 +445,6 @@ bool kindFromName(const QString& name, Kind* kind)
         }
     }
     return false;
-}
-
-QVector<Entry> readDictionary(const TracedText& text, QStringList* problems)
-{
-    return readLevel(text, QString(), 0, problems);
-}
-
-QStringList checkEncodedString(const QString& encoded)
-{
-    QStringList problems;
-    const TracedText t = traceInput(encoded);
-    reportDecoding(decode(t, 0, encoded.size()), QString(), &problems);
-    return problems;
-}
-
-QStringList checkEncodedList(const QString& encoded)
-{
-    QStringList problems;
-    const QStringList items = unmarshalStringList(encoded);
-    if (items.size() == 1 && items.at(0) == encoded && !encoded.isEmpty()) {
-        problems.append(QStringLiteral("not an encoded list, read as one item"));
-        return problems;
-    }
-    if (!encoded.isEmpty())
-        checkListItems(traceInput(encoded), QString(), &problems);
-    return problems;
 }
 
 QString quoted(const QString& text)
@@ -415,8 +483,64 @@ QString quoted(const QString& text)
 
 QString utf8ToString(const QByteArray& bytes)
 {
-    // A leading "a" shields a byte-order mark from Qt 5's decoder, which drops it.
-    return QString::fromUtf8(QByteArrayLiteral("a") + bytes).mid(1);
+    // Qt 5's decoder drops a leading byte-order mark: a leading "a" shields it.
+    static const bool dropsBom = QString::fromUtf8("\xEF\xBB\xBF", 3).isEmpty();
+    if (!dropsBom || !bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData(), bytes.size());
+    return QString::fromUtf8(QByteArray("a") + bytes).mid(1);
+}
+
+bool isUtf8(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        const unsigned lead = *p++;
+        if (lead < 0x80)
+            continue;
+        int pending;
+        unsigned low = 0x80;
+        unsigned high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            pending = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            pending = 2;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            pending = 3;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        for (; pending > 0; --pending, ++p) {
+            if (p == end || *p < low || *p > high)
+                return false;
+            low = 0x80;
+            high = 0xBF;
+        }
+    }
+    return true;
+}
+
+Output::~Output()
+{
+    flush();
+}
+
+void Output::line(const QString& text)
+{
+    m_buffer += text.toUtf8();
+    m_buffer += '\n';
+    if (m_buffer.size() >= (1 << 20))
+        flush();
+}
+
+void Output::flush()
+{
+    std::fwrite(m_buffer.constData(), 1, std::size_t(m_buffer.size()), stdout);
+    m_buffer.clear();
 }
 
 } // namespace zepdump

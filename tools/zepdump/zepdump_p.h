@@ -1,11 +1,9 @@
 // zepdump internals, not API.
 //
-// The tool reads a dictionary text item by item itself, because the library's reader
-// hides what an inspection tool must report: where each item starts, which escape
-// failed, which item was dropped. Every decision about what a text means is still the
-// library's: splitting goes through stringSplit, values through ZEPValue::unmarshal,
-// strings and lists through unmarshalString and unmarshalStringList. Only the
-// positions are worked out here.
+// The tool reads dictionary texts through the library's own reader
+// (src/marshalling/ZEPTextReader_p.h, reached through the internal library), so every
+// decision about what a text means is the library's; the tool only shows it: the
+// tree, the JSON form, and every problem with its place.
 #ifndef ZEPDUMP_P_H
 #define ZEPDUMP_P_H
 
@@ -19,21 +17,31 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVector>
 
+#include <functional>
+
 #include <vector>
 
 namespace zepdump {
 
-// A text and, for each of its UTF-16 units, the offset in the input (in characters,
-// counted from 0) that the unit comes from. `origin` holds one more element, the
-// offset just past the end.
-struct TracedText
-{
-    QString text;
-    QVector<int> origin;
-};
+// Nesting deeper than this many levels (the outermost dictionary is level 1) is
+// reported and not read.
+const int kMaxDepth = 256;
 
-// The input text with its own offsets: surrogate pairs count as one character.
-TracedText traceInput(const QString& text);
+// Character offsets (code points, counted from 0) of the units of a text: a surrogate
+// pair is one character. Kept as one count for every block of units, so that it costs
+// next to nothing beside the text.
+class CharacterOffsets
+{
+public:
+    explicit CharacterOffsets(const QString& text);
+    qsizetype of(qsizetype unit) const;
+
+private:
+    static constexpr qsizetype kBlock = 4096;
+    const QString& m_text;
+    // Pairs that end before each block.
+    std::vector<qsizetype> m_pairsBefore;
+};
 
 // The kinds as the tool names them. The first ten are eValueType in order; the last
 // three are value texts that the library does not read back (it reads eNull).
@@ -62,7 +70,8 @@ struct Entry
 {
     QString key;
     // Everything after the key and its "=", as written: what --from-json must
-    // write back to reproduce the item.
+    // write back to reproduce the item. Not kept for a dictionary that reproduces it,
+    // nor inside an entry that carries its text as "raw".
     QString written;
     Kind kind = Kind::Null;
     // The value as the library reads it (eNull for Dictionary and the unreadable
@@ -80,12 +89,38 @@ struct Entry
     bool replaced = false;
     // A bad escape or a zero byte cut the value short.
     bool cutShort = false;
+    // Dictionary: whether its items, written back in key order and encoded, give
+    // `written` (then `written` is not kept), and whether an entry around it carries its
+    // text already, so that this one needs no "raw" of its own.
+    bool reproducible = true;
+    bool insideRaw = false;
 };
 
-// Reads a dictionary text. Every problem found is appended to `problems` as one line
+// Reads a dictionary text into its entries, for the JSON form. Nothing is reported:
+// reportProblems says what is wrong.
+QVector<Entry> readEntries(const QString& text);
+
+// Writes each line of text to the standard output, in blocks.
+class Output
+{
+public:
+    ~Output();
+    void line(const QString& text);
+    void flush();
+
+private:
+    QByteArray m_buffer;
+};
+
+// Writes the indented tree of a dictionary text to `out`, one line per item and list
+// item, as the text is read.
+void writeTree(const QString& text, Output& out);
+
+// Reads a dictionary text for its problems and hands each to `each` as one line
 // without the "zepdump: " prefix: where it is (the item's index path, 0-based, its key
-// and the input offset of the problem) and what it is.
-QVector<Entry> readDictionary(const TracedText& text, QStringList* problems);
+// and the character offset of the problem in the text) and what it is. Returns how
+// many there were.
+qsizetype reportProblems(const QString& text, const std::function<void(const QString&)>& each);
 
 // The problems of a single encoded string (`decode`), with offsets into `encoded`.
 QStringList checkEncodedString(const QString& encoded);
@@ -93,10 +128,7 @@ QStringList checkEncodedString(const QString& encoded);
 // text is not an encoded list at all.
 QStringList checkEncodedList(const QString& encoded);
 
-// The indented tree of `entries`, one line per item and list item, each ending in "\n".
-QString treeText(const QVector<Entry>& entries);
-
-// The JSON form of a dictionary read by readDictionary. Where the compact form would
+// The JSON form of a dictionary read by readEntries. Where the compact form would
 // not give the written text back, the entry carries it under "raw".
 QJsonObject toJson(const QVector<Entry>& entries);
 // JSON nested deeper than this many levels (the outermost object is level 1) is not
@@ -147,13 +179,16 @@ bool fromJson(const JsonValue& object, qsizetype inputSize, QString* text, QStri
 // characters, as JSON writes strings.
 QString quoted(const QString& text);
 
-// Installs a Qt message handler that keeps the library's log lines instead of printing
-// them: readDictionary reports what the library logged only where it has not found
-// the problem itself.
+// Installs a Qt message handler that drops the library's log lines: what they say is
+// reported with its place instead.
 void captureLibraryLog();
 
-// QString::fromUtf8 that keeps a leading byte-order mark (Qt 5 drops it).
+// QString::fromUtf8 of all the bytes (a NUL byte included) that keeps a leading
+// byte-order mark (Qt 5 drops it).
 QString utf8ToString(const QByteArray& bytes);
+// Whether the bytes are well-formed UTF-8, so that utf8ToString gives them back
+// exactly when written as UTF-8.
+bool isUtf8(const QByteArray& bytes);
 
 } // namespace zepdump
 

@@ -1,0 +1,38 @@
+// zepdump internals, not API: what the tool's sinks of the library's text reader
+// share (reader.cpp, tree.cpp).
+#ifndef ZEPDUMP_READING_P_H
+#define ZEPDUMP_READING_P_H
+
+#include "zepdump_p.h"
+
+#include "marshalling/ZEPTextReader_p.h"
+
+namespace zepdump {
+
+// One of the 64 characters that encoded text holds as they are.
+bool isPlainCharacter(char16_t u);
+
+// Whether the item being read was cut short by a bad escape or a zero byte: its own
+// problems come before its value (or its nested dictionary) does.
+class CutShort
+{
+public:
+    // A problem, with `openLevels` the level of the item being read.
+    void note(const zepreader::ReadProblem& problem, int openLevels);
+    // Whether the item was cut short; starts again for the next item.
+    bool take();
+
+private:
+    bool m_cut = false;
+};
+
+// Where a problem is, as the lines show it: "item 0 "inner" > 1 "k", list item 2".
+QString placeOf(const zepreader::ReadProblem& problem);
+
+// The entry of an item whose value is not a nested dictionary; `written` is kept with
+// `keepWritten`, and for a value of no kind, which shows it.
+Entry entryFor(const zepreader::ItemText& item, zepreader::ParsedValue& parsed, bool keepWritten);
+
+} // namespace zepdump
+
+#endif // ZEPDUMP_READING_P_H
