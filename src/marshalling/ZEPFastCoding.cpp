@@ -250,46 +250,53 @@ void zepfast::decode(const char16_t*& from, const char16_t* end, char16_t*& to)
         decodeTail(from, end, to);
 }
 
+// The 16 units at `p` as bytes: ASCII stays, every other unit becomes 0 or 0xFF
+// (packing saturates), neither of which is a character these searches look for.
+inline __m128i bytesOf(const char16_t* p)
+{
+    return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+}
+
 const char16_t* zepfast::findAny(const char16_t* from, const char16_t* end, char16_t first, char16_t second,
                                  char16_t third)
 {
-    const __m128i firstUnits = _mm_set1_epi16(short(first));
-    const __m128i secondUnits = _mm_set1_epi16(short(second));
-    const __m128i thirdUnits = _mm_set1_epi16(short(third));
-    const auto matches = [&](const char16_t* p) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, firstUnits), _mm_cmpeq_epi16(units, secondUnits)),
-                            _mm_cmpeq_epi16(units, thirdUnits));
-    };
+    // The three are ASCII (the reader's separators), so 16 units are looked at as 16
+    // bytes. Nothing is taken for one of them that is not.
+    if ((first | second | third) >= 0x80)
+        return from;
+    const __m128i firstBytes = _mm_set1_epi8(char(first));
+    const __m128i secondBytes = _mm_set1_epi8(char(second));
+    const __m128i thirdBytes = _mm_set1_epi8(char(third));
     const char16_t* p = from;
-    // Most items are short: they are looked through 8 units at a time. Past 32
-    // units without any of the three (a nested dictionary's text is one long stretch)
-    // the search goes 32 units at a time.
-    for (int block = 0; end - p >= 8; p += 8, ++block) {
-        if (block == 4) {
-            for (; end - p >= 32; p += 32) {
-                const __m128i any = _mm_or_si128(_mm_or_si128(matches(p), matches(p + 8)),
-                                                 _mm_or_si128(matches(p + 16), matches(p + 24)));
-                if (_mm_movemask_epi8(any))
-                    break;
-            }
-            if (end - p < 8)
-                break;
-        }
-        const unsigned found = unsigned(_mm_movemask_epi8(matches(p)));
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = bytesOf(p);
+        const unsigned found = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, firstBytes), _mm_cmpeq_epi8(bytes, secondBytes)),
+                         _mm_cmpeq_epi8(bytes, thirdBytes))));
         if (found)
-            return p + lowestBit(found) / 2;
+            return p + lowestBit(found);
     }
     return p;
 }
 
 const char16_t* zepfast::skipPlain(const char16_t* from, const char16_t* end)
 {
-    const __m128i bang = _mm_set1_epi16('!');
+    // Plain or "!", as bytes: setting bit 5 folds capitals onto small letters; a
+    // saturated 0 or 0xFF is neither.
+    const auto below = [](__m128i bytes, char low, int count) {
+        const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(low));
+        return _mm_cmpeq_epi8(_mm_subs_epu8(shifted, _mm_set1_epi8(char(count - 1))), _mm_setzero_si128());
+    };
     const char16_t* p = from;
-    for (; end - p >= 8; p += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        if (_mm_movemask_epi8(_mm_or_si128(plainUnits(units), _mm_cmpeq_epi16(units, bang))) != 0xFFFF)
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = bytesOf(p);
+        const __m128i letters = below(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
+        const __m128i digits = below(bytes, '0', 10);
+        const __m128i others = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))),
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('!')));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letters, digits), others)) != 0xFFFF)
             break;
     }
     return p;
