@@ -67,8 +67,8 @@ Outcome read(Reader reader, const QString& text, ZEPParseError* error, bool repo
         outcome.result = reporting ? unmarshalString(text, error) : unmarshalString(text);
         break;
     case Reader::List:
-        outcome.result = (reporting ? unmarshalStringList(text, error) : unmarshalStringList(text))
-                             .join(QStringLiteral("\" \""));
+        outcome.result
+            = (reporting ? unmarshalStringList(text, error) : unmarshalStringList(text)).join(QStringLiteral("\" \""));
         break;
     }
     outcome.lines = log.take();

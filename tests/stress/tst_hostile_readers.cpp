@@ -116,9 +116,9 @@ private:
 struct NestingRow
 {
     const char* name;
-    int levels;        // of the text
-    int levelsRead;    // dictionaries that come back, the outermost counted
-    bool endsInNull;   // the value past the bound reads as eNull
+    int levels;      // of the text
+    int levelsRead;  // dictionaries that come back, the outermost counted
+    bool endsInNull; // the value past the bound reads as eNull
 };
 
 void PrintTo(const NestingRow& row, std::ostream* os)
@@ -154,8 +154,9 @@ TEST_P(HostileNesting, ReadsToTheBoundAndGoesOn)
     const QStringList lines = log.take();
     if (row.endsInNull) {
         ASSERT_EQ(lines.size(), 1);
-        EXPECT_EQ(lines.first().toStdString(), "Error  could not unmarshal data value of \"k\": dictionaries nested "
-                                               "deeper than 1024 levels are read as null");
+        EXPECT_EQ(lines.first().toStdString(),
+                  "Error  could not unmarshal data value of \"k\": dictionaries nested "
+                  "deeper than 1024 levels are read as null");
     } else {
         EXPECT_TRUE(lines.isEmpty());
     }
