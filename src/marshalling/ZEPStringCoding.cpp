@@ -518,6 +518,13 @@ Problems inspectAny(QStringView encoded)
     };
 
     for (const char16_t* p = begin; p < end; ++p) {
+        // Runs of plain characters first: nearly all of a text.
+        if (pending == 0 && !ended) {
+            while (p < end && isPlainUnit(*p))
+                ++p;
+            if (p == end)
+                break;
+        }
         const qsizetype at = p - begin;
         const unsigned u = *p;
         if (u != u'!') {
@@ -535,10 +542,14 @@ Problems inspectAny(QStringView encoded)
         qsizetype count = 0;
         while (count < 2 && p + 1 + count < end && p[1 + count] != 0 && p[1 + count] < 0x80)
             ++count;
-        QString text;
-        qsizetype read = 0;
-        const bool beforeWide = count < 2 && p + 1 + count < end && p[1 + count] >= 0x80;
-        const int byte = beforeWide ? -1 : parseEscape(p + 1, p + 1 + count, read, text);
+        int byte = count == 2 ? hexPair(p[1], p[2]) : -1;
+        if (byte < 0) {
+            // Not two hex digits: Qt's rules decide (a sign, a blank), or it is bad.
+            QString text;
+            qsizetype read = 0;
+            const bool beforeWide = count < 2 && p + 1 + count < end && p[1 + count] >= 0x80;
+            byte = beforeWide ? -1 : parseEscape(p + 1, p + 1 + count, read, text);
+        }
         if (byte < 0) {
             badUtf8();
             addProblem(problems, ZEPParseError::BadEscape, at);
@@ -599,6 +610,11 @@ Problems inspectAny(QStringView encoded)
 ZEPStringCoding::Problems ZEPStringCoding::inspect(QStringView encoded, const DecodeNotes& notes)
 {
     return notes.clean() ? inspectClean(encoded) : inspectAny(encoded);
+}
+
+ZEPStringCoding::Problems ZEPStringCoding::inspect(QStringView encoded)
+{
+    return inspectAny(encoded);
 }
 
 ZEPStringCoding::ListShape ZEPStringCoding::listShape(QStringView text)

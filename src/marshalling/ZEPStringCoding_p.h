@@ -105,8 +105,8 @@ inline const char16_t* findAny(const char16_t* from, const char16_t* end, char16
 // A problem in an encoded text, at an index of that text.
 struct Problem
 {
-    ZEPParseError::Kind kind = ZEPParseError::NoError;
-    qsizetype at = -1;
+    ZEPParseError::Kind kind;
+    qsizetype at;
 };
 
 // The problems of an encoded text: the first of each kind, by position.
@@ -124,6 +124,8 @@ struct Problems
 // given what decoding it noted. After a zero byte only a bad escape still counts, as
 // the decoder still reports one; nothing counts after a bad escape.
 Problems inspect(QStringView encoded, const DecodeNotes& notes);
+// The same for a text that was not decoded.
+Problems inspect(QStringView encoded);
 
 // How an encoded list text splits: the items from `itemsAt` on, `count` of them,
 // ending at `itemsEnd` (before a closing "," that the count leaves out).

@@ -2,6 +2,7 @@
 
 #include "ZEPTextReader_p.h"
 
+#include "ZEPCodingTables_p.h"
 #include "ZEPMarshalFormat_p.h"
 #include "ZEPStringCoding_p.h"
 #include "values/ZEPDictionary_p.h"
@@ -25,21 +26,21 @@ using Kind = ZEPParseError::Kind;
 
 namespace {
 
-void putVarint(QByteArray& stream, quint64 value)
+void putVarint(std::string& stream, quint64 value)
 {
     while (value >= 0x80) {
-        stream.append(char(0x80 | (value & 0x7F)));
+        stream.push_back(char(0x80 | (value & 0x7F)));
         value >>= 7;
     }
-    stream.append(char(value));
+    stream.push_back(char(value));
 }
 
-quint64 takeVarint(const char*& p)
+quint64 takeVarint(const unsigned char*& p)
 {
     quint64 value = 0;
     int shift = 0;
     for (;;) {
-        const auto byte = static_cast<unsigned char>(*p++);
+        const unsigned char byte = *p++;
         value |= quint64(byte & 0x7F) << shift;
         if (byte < 0x80)
             return value;
@@ -68,7 +69,7 @@ void PositionMap::clear()
 void PositionMap::add(qsizetype literals, qsizetype decodedWidth, qsizetype sourceWidth)
 {
     if (m_tokens % kMarkEvery == 0)
-        m_marks.push_back({m_decoded, m_source, m_stream.size()});
+        m_marks.push_back({m_decoded, m_source, qsizetype(m_stream.size())});
     ++m_tokens;
     const quint64 run = quint64(literals) << 2;
     if (decodedWidth == 1 && sourceWidth == 3) {
@@ -90,8 +91,8 @@ qsizetype PositionMap::sourceOf(qsizetype decoded) const
 {
     qsizetype d = 0;
     qsizetype s = 0;
-    const char* p = m_stream.constData();
-    const char* const end = p + m_stream.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(m_stream.data());
+    const auto* const end = p + m_stream.size();
     auto mark = std::upper_bound(m_marks.begin(), m_marks.end(), decoded,
                                  [](qsizetype value, const Mark& m) { return value < m.decoded; });
     if (mark != m_marks.begin()) {
@@ -324,18 +325,19 @@ void zepreader::buildPositionMap(PositionMap& map, QStringView source, qsizetype
     const char16_t* const begin = source.utf16();
     const char16_t* const end = begin + source.size();
     const char16_t* p = begin;
+    const char16_t* run = p;
     qsizetype decoded = 0;
-    qsizetype literals = 0;
     while (p < end && decoded < decodedLength) {
-        const char16_t* const bang = ZEPStringCoding::findAny(p, end, u'!', u'!', u'!');
-        const qsizetype run = std::min<qsizetype>(bang - p, decodedLength - decoded);
-        literals += run;
-        decoded += run;
-        p += run;
-        if (decoded >= decodedLength || p >= end)
-            break;
-        qsizetype count = 0;
-        const int byte = escapeAt(p, end, count);
+        if (*p != u'!') {
+            ++p;
+            ++decoded;
+            continue;
+        }
+        const qsizetype literals = p - run;
+        int byte = end - p >= 3 ? zepcoding::hexPair(p[1], p[2]) : -1;
+        qsizetype count = 2;
+        if (byte < 0)
+            byte = escapeAt(p, end, count);
         if (byte < 0x80) {
             map.add(literals, 1, 1 + count);
             decoded += 1;
@@ -347,7 +349,7 @@ void zepreader::buildPositionMap(PositionMap& map, QStringView source, qsizetype
             decoded += width;
             p += 3 * bytes;
         }
-        literals = 0;
+        run = p;
     }
 }
 
@@ -484,6 +486,7 @@ TextReader::TextReader(ReaderSink& sink, int maxDepth)
     : m_sink(sink)
     , m_maxDepth(maxDepth)
     , m_reporting(sink.wantsProblems())
+    , m_firstOnly(sink.wantsFirstProblemOnly())
 {
 }
 
@@ -509,9 +512,41 @@ void TextReader::ensureMap(int level)
     Level& l = m_levels[level];
     if (!l.decoded || l.mapped)
         return;
+    if (!l.sourceIntact) {
+        mapFromInput(level);
+        return;
+    }
     buildPositionMap(l.map, l.source, l.end - l.text, l.fromBytes);
     l.mapped = true;
-    l.source = QStringView();
+}
+
+// The maps of `level` and of the levels above it whose sources were overwritten
+// (only a sink that wants the first problem alone leaves them to be made so): from
+// the nearest level above whose source is intact (the outermost decoded level's always
+// is), each level's text is decoded again from its source, which gives the source of
+// the level below it. Once, for the one problem: the cost of one more reading of the
+// open items.
+void TextReader::mapFromInput(int level)
+{
+    int first = level;
+    while (!m_levels[first].sourceIntact)
+        --first;
+    QStringView source = m_levels[first].source;
+    std::unique_ptr<char16_t[]> texts[2];
+    for (int l = first;; ++l) {
+        Level& current = m_levels[l];
+        if (!current.mapped) {
+            buildPositionMap(current.map, source, current.end - current.text, current.fromBytes);
+            current.mapped = true;
+        }
+        if (l == level)
+            return;
+        std::unique_ptr<char16_t[]>& text = texts[l % 2];
+        text.reset(new char16_t[std::size_t(source.size())]);
+        const qsizetype length = ZEPStringCoding::decodeInto(source, text.get(), nullptr, false);
+        const Level& below = m_levels[l + 1];
+        source = QStringView(text.get(), length).mid(below.sourceAt, below.source.size());
+    }
 }
 
 qsizetype TextReader::inputOffset(qsizetype at)
@@ -594,9 +629,7 @@ void TextReader::checkList(QStringView held, QStringView body, qsizetype bodyAt,
         if (next < 0)
             next = shape.itemsEnd;
         const QStringView encoded = held.mid(position, next - position);
-        ZEPStringCoding::DecodeNotes notes;
-        ZEPStringCoding::decode(encoded, &notes, false);
-        const ZEPStringCoding::Problems problems = ZEPStringCoding::inspect(encoded, notes);
+        const ZEPStringCoding::Problems problems = ZEPStringCoding::inspect(encoded);
         for (const ZEPStringCoding::Problem& problem : problems) {
             if (!m_reporting)
                 break;
@@ -604,8 +637,9 @@ void TextReader::checkList(QStringView held, QStringView body, qsizetype bodyAt,
                 buildPositionMap(map, body, held.size(), bodyNotes.fromBytes);
                 mapped = true;
             }
-            const QStringView detail
-                = problem.kind == ZEPParseError::BadEscape ? escapeDetail(encoded, problem.at, notes) : QStringView();
+            const QStringView detail = problem.kind == ZEPParseError::BadEscape
+                ? escapeDetail(encoded, problem.at, ZEPStringCoding::DecodeNotes())
+                : QStringView();
             report(problem.kind, bodyAt + map.sourceOf(position + problem.at), detail, item);
         }
         position = next + 1;
@@ -823,9 +857,14 @@ void TextReader::openNested(QString& key, bool keyHasDot, const char16_t* valueS
     const int parent = int(m_levels.size()) - 1;
     const int level = parent + 1;
     // The new level's text overwrites what the level two above has read, which holds
-    // the text the parent came from: the parent's map is made first.
-    if (m_reporting && parent >= 0)
-        ensureMap(parent);
+    // the text the parent came from: the parent's map is made first, or for a sink that
+    // wants only the first problem, made again from the input when it comes to that.
+    if (m_reporting && parent - 1 >= m_firstDecoded) {
+        if (m_firstOnly)
+            m_levels[parent].sourceIntact = false;
+        else
+            ensureMap(parent);
+    }
     const QStringView body(valueStart + 1, valueEnd - valueStart - 1);
     char16_t* const text = buffer(level, body.size());
     ZEPStringCoding::DecodeNotes notes;

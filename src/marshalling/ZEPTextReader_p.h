@@ -34,6 +34,7 @@
 #include <QtCore/QVarLengthArray>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace zepreader {
@@ -68,7 +69,9 @@ private:
     // Every so many tokens, where they start in both texts and in the stream.
     static constexpr qsizetype kMarkEvery = 64;
 
-    QByteArray m_stream;
+    // (A string, not a vector: no instantiation of a standard template of its own goes
+    // into the library's exports.)
+    std::string m_stream;
     std::vector<Mark> m_marks;
     qsizetype m_tokens = 0;
     qsizetype m_decoded = 0;
@@ -148,6 +151,9 @@ public:
 
     // Whether problems are looked for and reported. Asked again after each one.
     virtual bool wantsProblems() const { return false; }
+    // A sink that wants only the first problem spares the reader the work of being
+    // ready to place every one: it places the first when it comes.
+    virtual bool wantsFirstProblemOnly() const { return false; }
     virtual void problem(const ReadProblem& problem);
 
     // The level of the dictionary that a value stored under `key` at `level` lands
@@ -217,11 +223,13 @@ private:
 
         // Where the text was decoded from: `source`, which starts at `sourceAt` in the
         // text of the level above (for the dictionary of a value text, in that text).
-        // The map is made when it is first needed, at the latest before the source is
-        // overwritten; the source is not looked at after that.
+        // The map is made when it is first needed; for a sink that wants every problem
+        // at the latest before the source is overwritten, else (sourceIntact false)
+        // from the source made again (sourceFromInput).
         bool decoded = false;
         bool mapped = false;
         bool fromBytes = false;
+        bool sourceIntact = true;
         qsizetype sourceAt = 0;
         QStringView source;
         PositionMap map;
@@ -234,11 +242,13 @@ private:
     ParsedValue parse(QStringView valueText, qsizetype valueAt);
     qsizetype inputOffset(qsizetype at);
     void ensureMap(int level);
+    void mapFromInput(int level);
     char16_t* buffer(int level, qsizetype units);
 
     ReaderSink& m_sink;
     const int m_maxDepth;
     bool m_reporting;
+    const bool m_firstOnly;
     // The open levels, the outermost first; most texts nest a few levels, which fit
     // without a block of their own.
     QVarLengthArray<Level, 8> m_levels;

@@ -82,6 +82,7 @@ public:
     }
 
     bool wantsProblems() const override { return m_error && m_error->kind == ZEPParseError::NoError; }
+    bool wantsFirstProblemOnly() const override { return true; }
 
     void problem(const zepreader::ReadProblem& problem) override
     {
@@ -179,6 +180,7 @@ public:
     }
 
     bool wantsProblems() const override { return m_error && m_error->kind == ZEPParseError::NoError; }
+    bool wantsFirstProblemOnly() const override { return true; }
 
     void problem(const zepreader::ReadProblem& problem) override
     {

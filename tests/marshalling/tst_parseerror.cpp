@@ -176,6 +176,11 @@ const DamagedText kDamaged[] = {
      14, path({"a"})},
     {"key_path_item", Reader::Dictionary, QStringLiteral("a=i,a.b=d4x"), ZEPParseError::BadNumber, 8,
      path({"a.b"})},
+    // The problem comes after a deeper dictionary was read, whose text took the place
+    // of the text its own level came from.
+    {"after_a_deeper_dictionary", Reader::Dictionary,
+     QStringLiteral("a=i") + marshalString(QStringLiteral("b=i") + marshalString(QStringLiteral("c=ix!3dd1,y=d4x"))),
+     ZEPParseError::BadNumber, 36, path({"a", "b", "y"})},
     {"first_problem_only", Reader::Dictionary, QStringLiteral("a=hab!zz,b=d4x,,c=x"), ZEPParseError::BadEscape, 5,
      path({"a"})},
 
