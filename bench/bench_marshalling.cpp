@@ -8,6 +8,7 @@
 #include "BenchRegistry.h"
 
 #include <zepbase/ZEPDictionary.h>
+#include <zepbase/ZEPParseError.h>
 #include <zepbase/ZEPStrings.h>
 #include <zepbase/ZEPValue.h>
 
@@ -71,6 +72,90 @@ void unmarshalRow(benchmark::State& state, Shape shape)
     }
     state.SetBytesProcessed(state.iterations() * text.size());
     state.SetItemsProcessed(state.iterations() * settingsItemCount(shape));
+}
+
+// The reporting form on the same text, which holds no problem: the cost of looking.
+void unmarshalReportingRow(benchmark::State& state, Shape shape)
+{
+    const QString& text = settingsForms(shape).text;
+    for (auto _ : state) {
+        ZEPParseError error;
+        ZEPDictionary* back = ZEPDictionary::unmarshal(text, &error);
+        benchmark::DoNotOptimize(back);
+        back->release();
+        if (error.kind != ZEPParseError::NoError)
+            return failRow(state, "the reporting form finds a problem in the library's own text");
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+    state.SetItemsProcessed(state.iterations() * settingsItemCount(shape));
+}
+
+// `levels` dictionaries, each the only item "k" of the one around it, and the same
+// nesting as JSON objects for the anchor.
+QString nestedText(int levels)
+{
+    QString text;
+    for (int level = 0; level < levels; ++level) {
+        text += QLatin1Char('k');
+        if (level == 0) {
+            text += QLatin1Char('=');
+        } else {
+            text += QLatin1Char('!');
+            for (int i = 1; i < level; ++i)
+                text += QLatin1String("21");
+            text += QLatin1String("3d");
+        }
+        text += QLatin1Char('i');
+    }
+    return text;
+}
+
+QByteArray nestedJson(int levels)
+{
+    return QByteArray("{\"k\":").repeated(levels) + "{}" + QByteArray("}").repeated(levels);
+}
+
+void unmarshalNestedRow(benchmark::State& state, int levels, bool reporting)
+{
+    const QString text = nestedText(levels);
+    ZEPParseError error;
+    for (auto _ : state) {
+        ZEPDictionary* back = reporting ? ZEPDictionary::unmarshal(text, &error) : ZEPDictionary::unmarshal(text);
+        benchmark::DoNotOptimize(back);
+        back->release();
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+    state.SetItemsProcessed(state.iterations() * levels);
+}
+
+void jsonNestedRow(benchmark::State& state, int levels)
+{
+    const QByteArray bytes = nestedJson(levels);
+    if (QJsonDocument::fromJson(bytes).isNull())
+        return failRow(state, "QJsonDocument does not read the nesting");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes));
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.SetItemsProcessed(state.iterations() * levels);
+}
+
+// The string and list readers, plain and reporting, on the inputs of the string rows.
+void unmarshalStringFormRow(benchmark::State& state, TextKind kind, int bytes, bool reporting)
+{
+    const QString encoded = referenceEncode(makeText(kind, bytes));
+    ZEPParseError error;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reporting ? unmarshalString(encoded, &error) : unmarshalString(encoded));
+    state.SetBytesProcessed(state.iterations() * encoded.size());
+}
+
+void unmarshalStringListFormRow(benchmark::State& state, int count, bool reporting)
+{
+    const QString encoded = marshalStringList(makeShortItems(count, 17));
+    ZEPParseError error;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reporting ? unmarshalStringList(encoded, &error) : unmarshalStringList(encoded));
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
 void streamOutRow(benchmark::State& state, Shape shape)
@@ -178,6 +263,8 @@ void registerMarshallingBenchmarks()
         benchmark::RegisterBenchmark(("marshal/anchor:QDataStream<<" + label).c_str(), streamOutRow, shape);
         benchmark::RegisterBenchmark(("marshal/anchor:QJsonDocument::toJson" + label).c_str(), jsonOutRow, shape);
         benchmark::RegisterBenchmark(("unmarshal/unmarshal" + label).c_str(), unmarshalRow, shape);
+        benchmark::RegisterBenchmark(("unmarshal/unmarshal(ZEPParseError*)" + label).c_str(), unmarshalReportingRow,
+                                     shape);
         benchmark::RegisterBenchmark(("unmarshal/anchor:QDataStream>>" + label).c_str(), streamInRow, shape);
         benchmark::RegisterBenchmark(("unmarshal/anchor:QJsonDocument::fromJson().toVariant()" + label).c_str(),
                                      jsonInRow, shape);
@@ -187,6 +274,35 @@ void registerMarshallingBenchmarks()
         benchmark::RegisterBenchmark(("marshal/marshal" + label).c_str(), marshalChainRow, depth);
         benchmark::RegisterBenchmark(("marshal/anchor:QString-copy-of-its-text" + label).c_str(), copyChainTextRow,
                                      depth);
+    }
+
+    // Nesting: 100 levels (10 KB of text) and 999 (1 MB): each level adds two
+    // characters to every escape below it.
+    for (int levels : {100, 999}) {
+        const std::string label = "/nested/" + std::to_string(levels);
+        benchmark::RegisterBenchmark(("unmarshal/unmarshal" + label).c_str(), unmarshalNestedRow, levels, false);
+        benchmark::RegisterBenchmark(("unmarshal/unmarshal(ZEPParseError*)" + label).c_str(), unmarshalNestedRow,
+                                     levels, true);
+        benchmark::RegisterBenchmark(("unmarshal/anchor:QJsonDocument::fromJson" + label).c_str(), jsonNestedRow,
+                                     levels);
+    }
+
+    // The reporting forms of the string readers beside their plain forms.
+    for (TextKind kind : {TextKind::Identifiers, TextKind::Prose, TextKind::Cjk}) {
+        for (int bytes : {1 << 10, 64 << 10, 1 << 20}) {
+            const std::string shape = std::string("/") + textKindName(kind) + "/" + std::to_string(bytes >> 10) + "KiB";
+            benchmark::RegisterBenchmark(("reporting/unmarshalString" + shape).c_str(), unmarshalStringFormRow, kind,
+                                         bytes, false);
+            benchmark::RegisterBenchmark(("reporting/unmarshalString(ZEPParseError*)" + shape).c_str(),
+                                         unmarshalStringFormRow, kind, bytes, true);
+        }
+    }
+    for (int count : {1000, 100000}) {
+        const std::string shape = "/short/" + std::to_string(count);
+        benchmark::RegisterBenchmark(("reporting/unmarshalStringList" + shape).c_str(), unmarshalStringListFormRow,
+                                     count, false);
+        benchmark::RegisterBenchmark(("reporting/unmarshalStringList(ZEPParseError*)" + shape).c_str(),
+                                     unmarshalStringListFormRow, count, true);
     }
 }
 

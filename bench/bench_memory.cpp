@@ -6,9 +6,22 @@
 // modes: baseline (the same process building nothing), zep-long, qmap-long,
 // zep-string, qmap-string. Prints "<mode> <entries> <peak RSS in KiB>". The report
 // takes the growth over the baseline: both containers pay the same start-up.
+//
+// The memory of reading a text, beyond what the text and the result hold:
+//
+//   zepbase_bench_memory read <shape> <MiB>
+//   zepbase_bench_memory write <shape> <MiB> <file>
+//
+// shapes: nested (a chain of dictionaries as deep as the size makes it, past the
+// readers' bound from 3 MB on), items (short items), lists (string lists), escapes
+// (one string of escapes). "read" prints "read <shape> <text KiB as UTF-16>
+// <peak KiB over the start> <KiB held after the read>"; the report takes the peak
+// over what the result holds, against the text. "write" puts the text into a file, as
+// UTF-8, for the zepdump rows.
 
 #include <zepbase/ZEPDictionary.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
@@ -31,6 +44,56 @@ QString keyOf(int index)
 QString textOf(int index)
 {
     return QStringLiteral("value %1").arg(index);
+}
+
+// The text of a shape, about `units` UTF-16 units long.
+QString shapeText(const char* shape, qsizetype units)
+{
+    QString text;
+    text.reserve(units + 64);
+    if (std::strcmp(shape, "nested") == 0) {
+        // "k=i" at every level, the "=" of level m written as "!", m - 1 times "21", "3d".
+        for (int level = 0; text.size() < units; ++level) {
+            text += QLatin1Char('k');
+            if (level == 0) {
+                text += QLatin1Char('=');
+            } else {
+                text += QLatin1Char('!');
+                for (int i = 1; i < level; ++i)
+                    text += QLatin1String("21");
+                text += QLatin1String("3d");
+            }
+            text += QLatin1Char('i');
+        }
+    } else if (std::strcmp(shape, "items") == 0) {
+        for (int i = 0; text.size() < units; ++i)
+            text += (i ? QStringLiteral(",") : QString())
+                + QStringLiteral("key%1=d%2").arg(i, 9, 10, QLatin1Char('0')).arg(i % 1000);
+    } else if (std::strcmp(shape, "lists") == 0) {
+        for (int i = 0; text.size() < units; ++i)
+            text += (i ? QStringLiteral(",") : QString())
+                + QStringLiteral("list%1=j!233!3aone!2ctwo!2120words!2c").arg(i, 9, 10, QLatin1Char('0'));
+    } else {
+        text = QStringLiteral("s=h");
+        while (text.size() < units)
+            text += QStringLiteral("Caf!c3!a9!20!2c!3d");
+    }
+    return text;
+}
+
+long currentKiB(const char* field)
+{
+    long kib = -1;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const std::size_t length = std::strlen(field);
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::strncmp(line, field, length) == 0)
+                kib = std::strtol(line + length, nullptr, 10);
+        }
+        std::fclose(status);
+    }
+    return kib;
 }
 
 // The high-water mark of this process image's resident set. getrusage's ru_maxrss
@@ -66,6 +129,29 @@ int main(int argc, char** argv)
         return 2;
     }
     const char* mode = argv[1];
+    if ((std::strcmp(mode, "read") == 0 && argc == 4) || (std::strcmp(mode, "write") == 0 && argc == 5)) {
+        const char* shape = argv[2];
+        const qsizetype units = qsizetype(std::atoi(argv[3])) << 20;
+        const QString text = shapeText(shape, units);
+        if (std::strcmp(mode, "write") == 0) {
+            QFile file(QString::fromLocal8Bit(argv[4]));
+            if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8() + '\n') < 0)
+                return 1;
+            return 0;
+        }
+        // The peak from here on: /proc/self/clear_refs sets it back to the resident set.
+        if (std::FILE* reset = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", reset);
+            std::fclose(reset);
+        }
+        const long start = currentKiB("VmRSS:");
+        ZEPDictionary* dictionary = ZEPDictionary::unmarshal(text);
+        const long peak = currentKiB("VmHWM:") - start;
+        const long held = currentKiB("VmRSS:") - start;
+        std::printf("read %s %ld %ld %ld\n", shape, long(text.size() * 2 / 1024), peak, held);
+        dictionary->release();
+        return 0;
+    }
     const int entries = argc > 2 ? std::atoi(argv[2]) : 100000;
     if (entries < 0)
         return 2;
