@@ -118,7 +118,7 @@ mode_bench() {
     local dir run out console results=()
     dir=$(preset_dir bench)
     need_packages libbenchmark-dev libboost-dev python3
-    configure_and_build bench --target zepbase_bench zepbase_bench_memory
+    configure_and_build bench --target zepbase_bench zepbase_bench_memory zepdump
     for run in $(seq 1 "$runs"); do
         if [ "$runs" -eq 1 ]; then
             out="$dir/bench-results.json"
@@ -140,6 +140,7 @@ mode_bench() {
     echo "== results: ${results[*]}"
     python3 "$ROOT/bench/report.py" --results "${results[@]}" \
         --memory-probe "$dir/bench/zepbase_bench_memory" --memory-runs "$memory_runs" \
+        --zepdump "$dir/tools/zepdump/zepdump" \
         --summary-out "$dir/bench-summary.json" | tee "$dir/bench-report.txt"
     echo "== report: $dir/bench-report.txt, summary: $dir/bench-summary.json"
 }

@@ -11,6 +11,7 @@ row's figure is the median over the runs of its per-run medians.
 """
 
 import argparse
+import os
 import json
 import re
 import statistics
@@ -151,11 +152,40 @@ def memory_figures(probe, runs):
     return {m: statistics.median(v) for m, v in peaks.items()}
 
 
+def reader_memory(probe, runs):
+    """Peak over what the result holds, against the text's UTF-16 size, per shape."""
+    figures = {}
+    for shape in ["nested", "items", "lists", "escapes"]:
+        ratios = []
+        for _ in range(runs):
+            out = subprocess.run([probe, "read", shape, "3"], check=True, capture_output=True, text=True).stdout
+            _, _, text_kib, peak_kib, held_kib = out.split()
+            ratios.append((int(peak_kib) - int(held_kib)) / int(text_kib))
+        figures[shape] = statistics.median(ratios)
+    return figures
+
+
+def zepdump_memory(probe, zepdump, folder):
+    """Peak RSS of zepdump (tree) against the size of its input, per input."""
+    figures = {}
+    for shape, mib in [("nested", 1), ("nested", 10), ("items", 200), ("escapes", 200)]:
+        path = os.path.join(folder, f"zepdump-{shape}-{mib}.txt")
+        subprocess.run([probe, "write", shape, str(mib), path], check=True)
+        with open(os.devnull, "wb") as sink:
+            child = subprocess.Popen([zepdump, path], stdout=sink, stderr=sink)
+            _, status, usage = os.wait4(child.pid, 0)
+            child.returncode = os.waitstatus_to_exitcode(status)
+        figures[f"{shape} {mib} MiB"] = usage.ru_maxrss / (os.path.getsize(path) / 1024)
+        os.remove(path)
+    return figures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--results", required=True, nargs="+")
     parser.add_argument("--memory-probe")
     parser.add_argument("--memory-runs", type=int, default=3)
+    parser.add_argument("--zepdump")
     parser.add_argument("--summary-out")
     args = parser.parse_args()
 
@@ -309,6 +339,22 @@ def main():
     c.costs("localizeString three-item list / QTranslator::translate", "l10n/localizeString/list3-qm/1",
             "l10n/anchor:QTranslator::translate/list3-qm/1")
 
+    c.section("reporting forms / plain forms, on texts without problems (<= 1.2x)")
+    for shape in ["settings/1000+10x10", "settings/10000+100x10", "settings/100000+1000x10", "nested/100", "nested/999"]:
+        c.costs(f"ZEPDictionary::unmarshal {shape}", f"unmarshal/unmarshal(ZEPParseError*)/{shape}",
+                f"unmarshal/unmarshal/{shape}", 1.2)
+    for k in kinds:
+        for s_ in ["1KiB", "64KiB", "1024KiB"]:
+            c.costs(f"unmarshalString {k} {s_}", f"reporting/unmarshalString(ZEPParseError*)/{k}/{s_}",
+                    f"reporting/unmarshalString/{k}/{s_}", 1.2)
+    for n in ["1000", "100000"]:
+        c.costs(f"unmarshalStringList {n}", f"reporting/unmarshalStringList(ZEPParseError*)/short/{n}",
+                f"reporting/unmarshalStringList/short/{n}", 1.2)
+    c.section("nested texts: unmarshal / QJsonDocument::fromJson of the same nesting (info)")
+    for levels in ["100", "999"]:
+        c.costs(f"{levels} levels", f"unmarshal/unmarshal/nested/{levels}",
+                f"unmarshal/anchor:QJsonDocument::fromJson/nested/{levels}")
+
     c.section("memory")
     size_value = context.get("sizeof_ZEPValue")
     layout = context.get("sizeof_declared_layout")
@@ -325,6 +371,18 @@ def main():
                   f" {zep / 1024:.1f} / {qmap / 1024:.1f} MiB)", value, "<= 1.3x",
                   None if value is None else value <= 1.3)
 
+    reading = None
+    if args.memory_probe:
+        reading = reader_memory(args.memory_probe, args.memory_runs)
+        for shape, value in reading.items():
+            c.add(f"reading a 3 MB text ({shape}): peak over what the result holds / the text as UTF-16", value,
+                  "<= 4x", value <= 4)
+    dumping = None
+    if args.memory_probe and args.zepdump:
+        dumping = zepdump_memory(args.memory_probe, args.zepdump, os.path.dirname(os.path.abspath(args.zepdump)))
+        for label, value in dumping.items():
+            c.add(f"zepdump on {label}: peak RSS / the input", value, "<= 8x", value <= 8)
+
     print("\n== ratios (median CPU time; 'x faster' = anchor time / library time)")
     c.print()
     print(f"\n== {c.passes} targets met, {c.misses} missed"
@@ -336,6 +394,8 @@ def main():
             "medians_ns": {n: r["cpu_ns"] for n, r in rows.items()},
             "errors": errors,
             "memory_peak_kib": memory,
+            "reading_peak_over_text": reading,
+            "zepdump_peak_over_input": dumping,
             "ratios": [
                 {"check": l[1], "value": l[2], "target": l[3], "mark": l[4]} for l in c.lines if l[0] == "row"
             ],
