@@ -26,8 +26,10 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,7 +76,7 @@ QString shapeText(const char* shape, qsizetype units)
             text += (i ? QStringLiteral(",") : QString())
                 + QStringLiteral("list%1=j!233!3aone!2ctwo!2120words!2c").arg(i, 9, 10, QLatin1Char('0'));
     } else {
-        text = QStringLiteral("s=h");
+        text += QStringLiteral("s=h");
         while (text.size() < units)
             text += QStringLiteral("Caf!c3!a9!20!2c!3d");
     }
@@ -139,15 +141,19 @@ int main(int argc, char** argv)
                 return 1;
             return 0;
         }
-        // The peak from here on: /proc/self/clear_refs sets it back to the resident set.
+        // The peak from here on: what making the text left free goes back to the
+        // system, and /proc/self/clear_refs sets the peak back to the resident set.
+        malloc_trim(0);
         if (std::FILE* reset = std::fopen("/proc/self/clear_refs", "w")) {
             std::fputs("5", reset);
             std::fclose(reset);
         }
         const long start = currentKiB("VmRSS:");
         ZEPDictionary* dictionary = ZEPDictionary::unmarshal(text);
-        const long peak = currentKiB("VmHWM:") - start;
+        // The kernel folds the resident set into the peak at its own pace: the peak
+        // is at least what is resident now.
         const long held = currentKiB("VmRSS:") - start;
+        const long peak = std::max(currentKiB("VmHWM:") - start, held);
         std::printf("read %s %ld %ld %ld\n", shape, long(text.size() * 2 / 1024), peak, held);
         dictionary->release();
         return 0;
