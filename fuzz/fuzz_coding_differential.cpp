@@ -12,6 +12,8 @@
 
 #include "marshalling/ZEPStringCoding_p.h"
 
+#include <zepbase/ZEPStrings.h>
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
@@ -106,6 +108,28 @@ void checkDecoding(const QString& encoded)
     }
 }
 
+// A list body taken for one as the writer writes it holds no problem at any level: the
+// reporting readers skip looking into it.
+void checkListBody(const QString& body)
+{
+    if (!ZEPStringCoding::isWrittenListBody(body))
+        return;
+    ZEPStringCoding::DecodeNotes notes;
+    const QString held = ZEPStringCoding::decode(body, &notes, false);
+    SAME(ZEPStringCoding::inspect(body, notes).empty(), "written list body: body problems", body);
+    const ZEPStringCoding::ListShape shape = ZEPStringCoding::listShape(held);
+    SAME(shape.isList, "written list body: not a list", body);
+    qsizetype position = shape.itemsAt;
+    for (qsizetype item = 0; item < shape.count; ++item) {
+        qsizetype next = QStringView(held).left(shape.itemsEnd).indexOf(QLatin1Char(','), position);
+        if (next < 0)
+            next = shape.itemsEnd;
+        SAME(ZEPStringCoding::inspect(QStringView(held).mid(position, next - position)).empty(),
+             "written list body: item problems", body);
+        position = next + 1;
+    }
+}
+
 void checkEncoding(const QString& text)
 {
     QString fast = QStringLiteral("prefix");
@@ -143,5 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkDecoding(text);
     checkEncoding(text);
     checkSearch(text);
+    checkListBody(text);
+    // The body of a list value as the writer writes one.
+    QStringList items = text.split(QLatin1Char(' '));
+    checkListBody(marshalString(marshalStringList(items)));
     return 0;
 }

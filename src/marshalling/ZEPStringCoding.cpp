@@ -617,6 +617,81 @@ ZEPStringCoding::Problems ZEPStringCoding::inspect(QStringView encoded)
     return inspectAny(encoded);
 }
 
+bool ZEPStringCoding::isWrittenListBody(QStringView body)
+{
+    const char16_t* p = body.utf16();
+    const char16_t* const end = p + body.size();
+    const auto lowerHex = [](char16_t u) {
+        return u >= u'0' && u <= u'9' ? int(u - u'0') : u >= u'a' && u <= u'f' ? int(u - u'a' + 10) : -1;
+    };
+    // An escape at `p` of the body: the byte, or -1 when it is not "!" and two
+    // lower-case hex digits.
+    const auto escape = [&](const char16_t* at) {
+        if (end - at < 3 || at[0] != u'!' || lowerHex(at[1]) < 0 || lowerHex(at[2]) < 0)
+            return -1;
+        return lowerHex(at[1]) << 4 | lowerHex(at[2]);
+    };
+    if (escape(p) != '#')
+        return false;
+    p += 3;
+    qint64 count = 0;
+    const char16_t* const digits = p;
+    while (p < end && *p >= u'0' && *p <= u'9' && p - digits < 9)
+        count = count * 10 + (*p++ - u'0');
+    if (p == digits || escape(p) != ':')
+        return false;
+    p += 3;
+    qint64 items = 1;
+    // The character of an item being put together from its escaped bytes.
+    int pending = 0;
+    int low = 0x80;
+    int high = 0xBF;
+    while (p < end) {
+        if (*p != u'!') {
+            if (!isPlainUnit(*p) || pending > 0)
+                return false;
+            ++p;
+            continue;
+        }
+        const int byte = escape(p);
+        p += 3;
+        if (byte == ',') {
+            if (pending > 0)
+                return false;
+            ++items;
+            continue;
+        }
+        // Any other byte of the list text is an escape of an item: "!" and two
+        // lower-case digits, of a byte that is neither plain nor zero.
+        if (byte != '!' || end - p < 2 || lowerHex(p[0]) < 0 || lowerHex(p[1]) < 0)
+            return false;
+        const int inner = lowerHex(p[0]) << 4 | lowerHex(p[1]);
+        p += 2;
+        if (inner == 0 || isPlainUnit(unsigned(inner)))
+            return false;
+        if (pending > 0) {
+            if (inner < low || inner > high)
+                return false;
+            --pending;
+            low = 0x80;
+            high = 0xBF;
+        } else if (inner >= 0xC2 && inner <= 0xDF) {
+            pending = 1;
+        } else if (inner >= 0xE0 && inner <= 0xEF) {
+            pending = 2;
+            low = inner == 0xE0 ? 0xA0 : 0x80;
+            high = inner == 0xED ? 0x9F : 0xBF;
+        } else if (inner >= 0xF0 && inner <= 0xF4) {
+            pending = 3;
+            low = inner == 0xF0 ? 0x90 : 0x80;
+            high = inner == 0xF4 ? 0x8F : 0xBF;
+        } else if (inner >= 0x80) {
+            return false;
+        }
+    }
+    return pending == 0 && items == count;
+}
+
 ZEPStringCoding::ListShape ZEPStringCoding::listShape(QStringView text)
 {
     ListShape shape;

@@ -127,6 +127,12 @@ Problems inspect(QStringView encoded, const DecodeNotes& notes);
 // The same for a text that was not decoded.
 Problems inspect(QStringView encoded);
 
+// Whether `body` is a list text as the writer writes it, encoded once more as it is
+// written after the tag of a list value: "#", the count, ":" and lower-case escapes of
+// items whose escapes all read as UTF-8, as many items as the count. Such a text has
+// no problem at any level; looked at without decoding it.
+bool isWrittenListBody(QStringView body);
+
 // How an encoded list text splits: the items from `itemsAt` on, `count` of them,
 // ending at `itemsEnd` (before a closing "," that the count leaves out).
 struct ListShape

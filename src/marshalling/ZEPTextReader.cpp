@@ -652,6 +652,7 @@ namespace {
 struct NoReports
 {
     bool reporting() const { return false; }
+    bool firstProblemOnly() const { return true; }
     void report(Kind, qsizetype, QStringView = QStringView()) { }
     void reportDecoding(QStringView, qsizetype, const ZEPStringCoding::DecodeNotes&, qsizetype) { }
     void checkList(QStringView, QStringView, qsizetype, qsizetype, const ZEPStringCoding::DecodeNotes&) { }
@@ -711,7 +712,9 @@ ParsedValue parseValue(QStringView text, qsizetype valueAt, Reports& reports)
         break;
     case zepformat::kTagStringList:
         parsed.isList = true;
-        if (reporting) {
+        // A list as the writer writes it has no problem; only a sink that shows the
+        // held text needs it decoded.
+        if (reporting && !(reports.firstProblemOnly() && ZEPStringCoding::isWrittenListBody(body))) {
             // Only looked at here: the value is made from its text, and its bad
             // escapes logged, where it is stored.
             ZEPStringCoding::DecodeNotes notes;
@@ -963,4 +966,9 @@ ParsedValue TextReader::readValue(QStringView valueText)
 bool TextReader::reporting() const
 {
     return m_reporting;
+}
+
+bool TextReader::firstProblemOnly() const
+{
+    return m_firstOnly;
 }

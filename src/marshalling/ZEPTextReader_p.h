@@ -199,6 +199,7 @@ public:
     // a position in the innermost open level's text (or in the value text read by
     // readValue). Each does nothing once the sink wants no more.
     bool reporting() const;
+    bool firstProblemOnly() const;
     void report(ZEPParseError::Kind kind, qsizetype at, QStringView detail = QStringView(), qsizetype listItem = -1);
     // The problems of an encoded text that starts at `encodedAt`.
     void reportDecoding(QStringView encoded, qsizetype encodedAt, const ZEPStringCoding::DecodeNotes& notes,

@@ -165,6 +165,9 @@ TEST_P(HostileNesting, ReadsToTheBoundAndGoesOn)
         const long textKiB = long(text.size()) * 2 / 1024;
         EXPECT_LE(growth, 4 * textKiB + 2048) << "text " << textKiB << " KiB";
     }
+#else
+    // The sanitizers' own memory is in the resident set.
+    Q_UNUSED(growth);
 #endif
     EXPECT_EQ(read->release(), 0);
 
