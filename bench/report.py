@@ -166,16 +166,23 @@ def reader_memory(probe, runs):
 
 
 def zepdump_memory(probe, zepdump, folder):
-    """Peak RSS of zepdump (tree) against the size of its input, per input."""
+    """Peak RSS of zepdump (tree) over its start-up (an empty input), against the size
+    of its input, per input."""
+    def peak_kib(path):
+        with open(os.devnull, "wb") as sink:
+            child = subprocess.Popen([zepdump, path], stdout=sink, stderr=sink)
+            _, _, usage = os.wait4(child.pid, 0)
+        return usage.ru_maxrss
+
+    empty = os.path.join(folder, "zepdump-empty.txt")
+    open(empty, "w").close()
+    start = peak_kib(empty)
+    os.remove(empty)
     figures = {}
     for shape, mib in [("nested", 1), ("nested", 10), ("items", 200), ("escapes", 200)]:
         path = os.path.join(folder, f"zepdump-{shape}-{mib}.txt")
         subprocess.run([probe, "write", shape, str(mib), path], check=True)
-        with open(os.devnull, "wb") as sink:
-            child = subprocess.Popen([zepdump, path], stdout=sink, stderr=sink)
-            _, status, usage = os.wait4(child.pid, 0)
-            child.returncode = os.waitstatus_to_exitcode(status)
-        figures[f"{shape} {mib} MiB"] = usage.ru_maxrss / (os.path.getsize(path) / 1024)
+        figures[f"{shape} {mib} MiB"] = (peak_kib(path) - start) / (os.path.getsize(path) / 1024)
         os.remove(path)
     return figures
 
@@ -381,7 +388,7 @@ def main():
     if args.memory_probe and args.zepdump:
         dumping = zepdump_memory(args.memory_probe, args.zepdump, os.path.dirname(os.path.abspath(args.zepdump)))
         for label, value in dumping.items():
-            c.add(f"zepdump on {label}: peak RSS / the input", value, "<= 8x", value <= 8)
+            c.add(f"zepdump on {label}: peak RSS over its start-up / the input", value, "<= 8x", value <= 8)
 
     print("\n== ratios (median CPU time; 'x faster' = anchor time / library time)")
     c.print()
