@@ -93,6 +93,15 @@ inline int hexPair(unsigned high, unsigned low)
     return tables.hexHigh[high] + tables.hexLow[low];
 }
 
+// The byte that two lower-case hex digits stand for (as the encoder writes them), or -1.
+inline int lowerHexPair(unsigned high, unsigned low)
+{
+    const auto digit = [](unsigned u) {
+        return u >= '0' && u <= '9' ? int(u - '0') : u >= 'a' && u <= 'f' ? int(u - 'a' + 10) : -1;
+    };
+    return digit(high) < 0 || digit(low) < 0 ? -1 : digit(high) << 4 | digit(low);
+}
+
 // The byte of a "!" and two hex digits at `p`, or a negative number.
 inline int hexEscape(const char16_t* p, const char16_t* end)
 {
@@ -104,6 +113,88 @@ inline int hexEscape(const char16_t* p, const char16_t* end)
 inline bool isContinuation(int byte)
 {
     return (unsigned(byte) & ~0x3Fu) == 0x80;
+}
+
+// What a byte that starts a UTF-8 character says about the bytes after it: how many
+// continue it (0 for ASCII, -1 for a byte that starts no well-formed character) and
+// the range the first of them must be in, which leaves out overlong forms, encoded
+// surrogates and code points past U+10FFFF; later ones are 0x80 to 0xBF. The lead's
+// own bits of the code point are `byte & (0x7F >> (continuations + 1))`.
+struct Utf8Lead
+{
+    int continuations;
+    int low;
+    int high;
+};
+
+constexpr Utf8Lead utf8Lead(int byte)
+{
+    return byte < 0x80                 ? Utf8Lead{0, 0x80, 0xBF}
+        : byte >= 0xC2 && byte <= 0xDF ? Utf8Lead{1, 0x80, 0xBF}
+        : byte >= 0xE0 && byte <= 0xEF ? Utf8Lead{2, byte == 0xE0 ? 0xA0 : 0x80, byte == 0xED ? 0x9F : 0xBF}
+        : byte >= 0xF0 && byte <= 0xF4 ? Utf8Lead{3, byte == 0xF0 ? 0x90 : 0x80, byte == 0xF4 ? 0x8F : 0xBF}
+                                       : Utf8Lead{-1, 0, 0};
+}
+
+// Bytes taken one at a time, as long as they form well-formed UTF-8.
+class Utf8Bytes
+{
+public:
+    // False for a byte that breaks the rule.
+    bool take(int byte)
+    {
+        if (m_pending > 0) {
+            if (byte < m_low || byte > m_high)
+                return false;
+            --m_pending;
+            m_low = 0x80;
+            m_high = 0xBF;
+            return true;
+        }
+        const Utf8Lead lead = utf8Lead(byte);
+        m_pending = lead.continuations;
+        m_low = lead.low;
+        m_high = lead.high;
+        return m_pending >= 0;
+    }
+    // A character is begun and not complete.
+    bool pending() const { return m_pending > 0; }
+
+private:
+    int m_pending = 0;
+    int m_low = 0x80;
+    int m_high = 0xBF;
+};
+
+// Writes the escapes of the UTF-8 form of the unit at `p` (and of the next one, for a
+// surrogate pair) and moves `p` past it. False, leaving `p` where it is, for what the
+// escapes cannot say on their own: U+0000 and a lone surrogate.
+inline bool encodeUnit(const char16_t*& p, const char16_t* end, char16_t*& o)
+{
+    const unsigned u = *p;
+    if (u < 0x80) {
+        if (u == 0)
+            return false;
+        o = putByte(o, u);
+    } else if (u < 0x800) {
+        o = putEscape(o, 0xC0 | (u >> 6));
+        o = putEscape(o, 0x80 | (u & 0x3F));
+    } else if (u < 0xD800 || u > 0xDFFF) {
+        o = putEscape(o, 0xE0 | (u >> 12));
+        o = putEscape(o, 0x80 | ((u >> 6) & 0x3F));
+        o = putEscape(o, 0x80 | (u & 0x3F));
+    } else if (u < 0xDC00 && end - p >= 2 && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+        const unsigned code = 0x10000 + ((u - 0xD800) << 10) + (unsigned(p[1]) - 0xDC00);
+        o = putEscape(o, 0xF0 | (code >> 18));
+        o = putEscape(o, 0x80 | ((code >> 12) & 0x3F));
+        o = putEscape(o, 0x80 | ((code >> 6) & 0x3F));
+        o = putEscape(o, 0x80 | (code & 0x3F));
+        ++p;
+    } else {
+        return false;
+    }
+    ++p;
+    return true;
 }
 
 // Input units the encoder handles between two checks of the output's room, and the

@@ -64,34 +64,14 @@ inline unsigned literalMask(const char16_t* p)
     return unsigned(_mm_movemask_epi8(_mm_packs_epi16(literalUnits(first), literalUnits(second))));
 }
 
-// Encodes the units from `p` up to `stop` one by one. False, with `p` at the unit,
-// for one that the plain loop takes: U+0000 or a lone surrogate. A pair may end past
-// `stop`, up to `end`.
+// Encodes the units from `p` up to `stop` one by one, as the plain loop does. False,
+// with `p` at the unit, for one that the plain loop takes: U+0000 or a lone surrogate.
+// A pair may end past `stop`, up to `end`.
 inline bool encodeUnits(const char16_t*& p, const char16_t* stop, const char16_t* end, char16_t*& o)
 {
-    for (; p < stop; ++p) {
-        const unsigned u = *p;
-        if (u < 0x80) {
-            if (u == 0)
-                return false;
-            o = putByte(o, u);
-        } else if (u < 0x800) {
-            o = putEscape(o, 0xC0 | (u >> 6));
-            o = putEscape(o, 0x80 | (u & 0x3F));
-        } else if (u < 0xD800 || u > 0xDFFF) {
-            o = putEscape(o, 0xE0 | (u >> 12));
-            o = putEscape(o, 0x80 | ((u >> 6) & 0x3F));
-            o = putEscape(o, 0x80 | (u & 0x3F));
-        } else if (u < 0xDC00 && end - p >= 2 && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            const unsigned code = 0x10000 + ((u - 0xD800) << 10) + (unsigned(p[1]) - 0xDC00);
-            o = putEscape(o, 0xF0 | (code >> 18));
-            o = putEscape(o, 0x80 | ((code >> 12) & 0x3F));
-            o = putEscape(o, 0x80 | ((code >> 6) & 0x3F));
-            o = putEscape(o, 0x80 | (code & 0x3F));
-            ++p;
-        } else {
+    while (p < stop) {
+        if (!encodeUnit(p, end, o))
             return false;
-        }
     }
     return true;
 }

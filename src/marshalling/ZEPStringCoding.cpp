@@ -70,31 +70,16 @@ void appendEncodedAs(QString& out, QStringView text)
                 if (p >= chunkEnd)
                     break;
             }
-            const unsigned u = *p++;
-            if (u < 0x80) {
-                if (u == 0) {
-                    out.resize(o - base);
-                    return;
-                }
-                o = putByte(o, u);
-            } else if (u < 0x800) {
-                o = putEscape(o, 0xC0 | (u >> 6));
-                o = putEscape(o, 0x80 | (u & 0x3F));
-            } else if (u < 0xD800 || u > 0xDFFF) {
-                o = putEscape(o, 0xE0 | (u >> 12));
-                o = putEscape(o, 0x80 | ((u >> 6) & 0x3F));
-                o = putEscape(o, 0x80 | (u & 0x3F));
-            } else if (u < 0xDC00 && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
-                const unsigned code = 0x10000 + ((u - 0xD800) << 10) + (unsigned(*p++) - 0xDC00);
-                o = putEscape(o, 0xF0 | (code >> 18));
-                o = putEscape(o, 0x80 | ((code >> 12) & 0x3F));
-                o = putEscape(o, 0x80 | ((code >> 6) & 0x3F));
-                o = putEscape(o, 0x80 | (code & 0x3F));
-            } else {
-                out.resize(start);
-                appendEncodedBytes(out, text);
+            if (encodeUnit(p, end, o))
+                continue;
+            if (*p == 0) {
+                out.resize(o - base);
                 return;
             }
+            // A lone surrogate: Qt decides its bytes.
+            out.resize(start);
+            appendEncodedBytes(out, text);
+            return;
         }
         written = o - base;
     }
@@ -246,27 +231,15 @@ Q_ALWAYS_INLINE Direct decodeDirect(QStringView encoded, char16_t* out)
         // A multi-byte character: its continuation bytes must follow as plain hex
         // escapes within the ranges that exclude overlong forms, surrogates and
         // code points past U+10FFFF. Anything else is for Qt's decoder.
-        int pending;
-        unsigned code;
-        unsigned low = 0x80;
-        unsigned high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            pending = 1;
-            code = unsigned(lead) & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            pending = 2;
-            code = unsigned(lead) & 0x0F;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            pending = 3;
-            code = unsigned(lead) & 0x07;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
+        const Utf8Lead sequence = utf8Lead(lead);
+        if (sequence.continuations < 1) {
             result.end = DecodeEnd::GaveUp;
             break;
         }
+        int pending = sequence.continuations;
+        unsigned code = unsigned(lead) & (0x7Fu >> (pending + 1));
+        unsigned low = unsigned(sequence.low);
+        unsigned high = unsigned(sequence.high);
         for (; pending > 0; --pending) {
             const int next = hexEscape(p, end);
             if (next < int(low) || next > int(high))
@@ -583,17 +556,11 @@ Problems inspectAny(QStringView encoded)
         if (byte < 0x80)
             continue;
         leadAt = at;
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            pending = 1;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            pending = 2;
-            low = byte == 0xE0 ? 0xA0 : 0x80;
-            high = byte == 0xED ? 0x9F : 0xBF;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            pending = 3;
-            low = byte == 0xF0 ? 0x90 : 0x80;
-            high = byte == 0xF4 ? 0x8F : 0xBF;
-        } else {
+        const Utf8Lead sequence = utf8Lead(byte);
+        pending = sequence.continuations;
+        low = sequence.low;
+        high = sequence.high;
+        if (pending < 0) {
             pending = 1;
             badUtf8();
         }
@@ -617,20 +584,34 @@ ZEPStringCoding::Problems ZEPStringCoding::inspect(QStringView encoded)
     return inspectAny(encoded);
 }
 
+bool ZEPStringCoding::isWrittenEncoding(QStringView encoded)
+{
+    const char16_t* p = encoded.utf16();
+    const char16_t* const end = p + encoded.size();
+    Utf8Bytes utf8;
+    while (p < end) {
+        if (*p != u'!') {
+            if (utf8.pending() || !isPlainUnit(*p))
+                return false;
+            ++p;
+            continue;
+        }
+        const int byte = end - p >= 3 ? lowerHexPair(p[1], p[2]) : -1;
+        if (byte <= 0 || isPlainUnit(unsigned(byte)) || !utf8.take(byte))
+            return false;
+        p += 3;
+    }
+    return !utf8.pending();
+}
+
 bool ZEPStringCoding::isWrittenListBody(QStringView body)
 {
     const char16_t* p = body.utf16();
     const char16_t* const end = p + body.size();
-    const auto lowerHex = [](char16_t u) {
-        return u >= u'0' && u <= u'9' ? int(u - u'0') : u >= u'a' && u <= u'f' ? int(u - u'a' + 10) : -1;
-    };
     // An escape at `p` of the body: the byte, or -1 when it is not "!" and two
     // lower-case hex digits.
-    const auto escape = [&](const char16_t* at) {
-        if (end - at < 3 || at[0] != u'!' || lowerHex(at[1]) < 0 || lowerHex(at[2]) < 0)
-            return -1;
-        return lowerHex(at[1]) << 4 | lowerHex(at[2]);
-    };
+    const auto escape
+        = [&](const char16_t* at) { return end - at < 3 || at[0] != u'!' ? -1 : lowerHexPair(at[1], at[2]); };
     if (escape(p) != '#')
         return false;
     p += 3;
@@ -643,12 +624,10 @@ bool ZEPStringCoding::isWrittenListBody(QStringView body)
     p += 3;
     qint64 items = 1;
     // The character of an item being put together from its escaped bytes.
-    int pending = 0;
-    int low = 0x80;
-    int high = 0xBF;
+    Utf8Bytes utf8;
     while (p < end) {
         if (*p != u'!') {
-            if (!isPlainUnit(*p) || pending > 0)
+            if (!isPlainUnit(*p) || utf8.pending())
                 return false;
             ++p;
             continue;
@@ -656,40 +635,23 @@ bool ZEPStringCoding::isWrittenListBody(QStringView body)
         const int byte = escape(p);
         p += 3;
         if (byte == ',') {
-            if (pending > 0)
+            if (utf8.pending())
                 return false;
             ++items;
             continue;
         }
         // Any other byte of the list text is an escape of an item: "!" and two
         // lower-case digits, of a byte that is neither plain nor zero.
-        if (byte != '!' || end - p < 2 || lowerHex(p[0]) < 0 || lowerHex(p[1]) < 0)
+        const int inner = byte == '!' && end - p >= 2 ? lowerHexPair(p[0], p[1]) : -1;
+        if (inner < 0)
             return false;
-        const int inner = lowerHex(p[0]) << 4 | lowerHex(p[1]);
         p += 2;
         if (inner == 0 || isPlainUnit(unsigned(inner)))
             return false;
-        if (pending > 0) {
-            if (inner < low || inner > high)
-                return false;
-            --pending;
-            low = 0x80;
-            high = 0xBF;
-        } else if (inner >= 0xC2 && inner <= 0xDF) {
-            pending = 1;
-        } else if (inner >= 0xE0 && inner <= 0xEF) {
-            pending = 2;
-            low = inner == 0xE0 ? 0xA0 : 0x80;
-            high = inner == 0xED ? 0x9F : 0xBF;
-        } else if (inner >= 0xF0 && inner <= 0xF4) {
-            pending = 3;
-            low = inner == 0xF0 ? 0x90 : 0x80;
-            high = inner == 0xF4 ? 0x8F : 0xBF;
-        } else if (inner >= 0x80) {
+        if (!utf8.take(inner))
             return false;
-        }
     }
-    return pending == 0 && items == count;
+    return !utf8.pending() && items == count;
 }
 
 ZEPStringCoding::ListShape ZEPStringCoding::listShape(QStringView text)

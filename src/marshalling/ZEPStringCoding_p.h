@@ -127,6 +127,11 @@ Problems inspect(QStringView encoded, const DecodeNotes& notes);
 // The same for a text that was not decoded.
 Problems inspect(QStringView encoded);
 
+// Whether `encoded` is exactly what marshalString writes for the text it decodes to:
+// plain characters, and lower-case escapes of bytes that are not plain, not zero, and
+// form UTF-8.
+bool isWrittenEncoding(QStringView encoded);
+
 // Whether `body` is a list text as the writer writes it, encoded once more as it is
 // written after the tag of a list value: "#", the count, ":" and lower-case escapes of
 // items whose escapes all read as UTF-8, as many items as the count. Such a text has
