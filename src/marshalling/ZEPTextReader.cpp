@@ -160,11 +160,6 @@ int escapeAt(const char16_t* p, const char16_t* end, qsizetype& count)
     return ok ? (value & 0xFF) : -1;
 }
 
-int utf8Length(int lead)
-{
-    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-}
-
 // Text decoded from its bytes: each byte with the position of what it came from
 // (an escape, or a character standing as it is), grouped into characters the way
 // Qt's decoder groups them (one U+FFFD for each byte that fits no character).
@@ -192,15 +187,16 @@ public:
                 unit(m_origins[i], 1);
             m_pending = 0;
         }
-        if (value < 0x80 || value < 0xC2 || value > 0xF4) {
+        const zepcoding::Utf8Lead lead = zepcoding::utf8Lead(value);
+        if (lead.continuations <= 0) {
             unit(origin, 1);
             return;
         }
         m_leadOrigin = origin;
-        m_pending = utf8Length(value) - 1;
-        m_width = value >= 0xF0 ? 2 : 1;
-        m_low = value == 0xE0 ? 0xA0 : value == 0xF0 ? 0x90 : 0x80;
-        m_high = value == 0xED ? 0x9F : value == 0xF4 ? 0x8F : 0xBF;
+        m_pending = lead.continuations;
+        m_width = lead.continuations == 3 ? 2 : 1;
+        m_low = lead.low;
+        m_high = lead.high;
         m_taken = 0;
         m_origins[m_taken++] = origin;
     }
@@ -343,7 +339,7 @@ void zepreader::buildPositionMap(PositionMap& map, QStringView source, qsizetype
             decoded += 1;
             p += 1 + count;
         } else {
-            const int bytes = utf8Length(byte);
+            const int bytes = zepcoding::utf8Lead(byte).continuations + 1;
             const int width = bytes == 4 ? 2 : 1;
             map.add(literals, width, 3 * bytes);
             decoded += width;
@@ -471,6 +467,30 @@ ItemShape shapeItem(const char16_t* begin, const char16_t* end, bool commaEnds)
 
 } // namespace
 
+void zepreader::store(ZEPValue& slot, ParsedValue& parsed)
+{
+    switch (parsed.type) {
+    case eEmpty:
+        slot.set();
+        break;
+    case eBool:
+        slot.set(parsed.flag);
+        break;
+    case eLong:
+        slot.set(parsed.number);
+        break;
+    case eDouble:
+        slot.set(parsed.real);
+        break;
+    case eString:
+        slot.set(parsed.text);
+        break;
+    default:
+        slot.clear();
+        break;
+    }
+}
+
 // ---- the reader ------------------------------------------------------------
 
 ReaderSink::~ReaderSink() = default;
@@ -516,7 +536,8 @@ void TextReader::ensureMap(int level)
         mapFromInput(level);
         return;
     }
-    buildPositionMap(l.map, l.source, l.end - l.text, l.fromBytes);
+    l.map.reset(new PositionMap);
+    buildPositionMap(*l.map, l.source, l.end - l.text, l.fromBytes);
     l.mapped = true;
 }
 
@@ -536,7 +557,8 @@ void TextReader::mapFromInput(int level)
     for (int l = first;; ++l) {
         Level& current = m_levels[l];
         if (!current.mapped) {
-            buildPositionMap(current.map, source, current.end - current.text, current.fromBytes);
+            current.map.reset(new PositionMap);
+            buildPositionMap(*current.map, source, current.end - current.text, current.fromBytes);
             current.mapped = true;
         }
         if (l == level)
@@ -556,7 +578,7 @@ qsizetype TextReader::inputOffset(qsizetype at)
         if (!l.decoded)
             break;
         ensureMap(level);
-        at = l.sourceAt + l.map.sourceOf(at);
+        at = l.sourceAt + l.map->sourceOf(at);
     }
     return at;
 }
@@ -869,30 +891,43 @@ void TextReader::openNested(QString& key, bool keyHasDot, const char16_t* valueS
             ensureMap(parent);
     }
     const QStringView body(valueStart + 1, valueEnd - valueStart - 1);
-    char16_t* const text = buffer(level, body.size());
-    ZEPStringCoding::DecodeNotes notes;
-    const qsizetype length = ZEPStringCoding::decodeInto(body, text, m_reporting ? &notes : nullptr, true);
-
     Level& up = m_levels[parent];
     const qsizetype bodyAt = valueStart + 1 - up.text;
-    if (m_reporting)
-        reportDecoding(body, bodyAt, notes, -1);
+    Level nested = decodedLevel(level, body, bodyAt);
     m_sink.openDictionary(
         parent,
         {key, keyHasDot, QStringView(valueStart, valueEnd - valueStart), QStringView(valueStart, itemEnd - valueStart)},
-        QStringView(text, length));
+        QStringView(nested.text, nested.end - nested.text));
     up.openIndex = m_itemIndex;
     up.openKey = std::move(key);
-
-    Level nested;
-    nested.text = text;
-    nested.end = text + length;
-    nested.next = text;
-    nested.decoded = true;
-    nested.fromBytes = notes.fromBytes;
-    nested.sourceAt = bodyAt;
-    nested.source = body;
     m_levels.push_back(std::move(nested));
+}
+
+TextReader::Level TextReader::decodedLevel(int level, QStringView body, qsizetype bodyAt)
+{
+    char16_t* const text = buffer(level, body.size());
+    ZEPStringCoding::DecodeNotes notes;
+    const qsizetype length = ZEPStringCoding::decodeInto(body, text, m_reporting ? &notes : nullptr, true);
+    if (m_reporting)
+        reportDecoding(body, bodyAt, notes, -1);
+    Level decoded;
+    decoded.text = text;
+    decoded.end = text + length;
+    decoded.next = text;
+    decoded.decoded = true;
+    decoded.fromBytes = notes.fromBytes;
+    decoded.sourceAt = bodyAt;
+    decoded.source = body;
+    return decoded;
+}
+
+TextReader::Level TextReader::givenLevel(QStringView text)
+{
+    Level given;
+    given.text = text.utf16();
+    given.end = given.text + text.size();
+    given.next = given.text;
+    return given;
 }
 
 void TextReader::run()
@@ -915,44 +950,24 @@ void TextReader::run()
 void TextReader::readDictionary(QStringView text)
 {
     m_firstDecoded = 1;
-    Level top;
-    top.text = text.utf16();
-    top.end = top.text + text.size();
-    top.next = top.text;
-    m_levels.push_back(std::move(top));
+    m_levels.push_back(givenLevel(text));
     run();
 }
 
 void TextReader::readValueDictionary(QStringView valueText)
 {
     m_firstDecoded = 0;
-    const QStringView body = valueText.mid(1);
-    char16_t* const text = buffer(0, body.size());
-    ZEPStringCoding::DecodeNotes notes;
-    const qsizetype length = ZEPStringCoding::decodeInto(body, text, m_reporting ? &notes : nullptr, true);
-    if (m_reporting)
-        reportDecoding(body, 1, notes, -1);
-    Level top;
-    top.text = text;
-    top.end = text + length;
-    top.next = text;
-    top.decoded = true;
-    top.fromBytes = notes.fromBytes;
-    top.sourceAt = 1;
-    top.source = body;
-    m_levels.push_back(std::move(top));
+    m_levels.push_back(decodedLevel(0, valueText.mid(1), 1));
     run();
 }
 
 bool TextReader::readItem(QStringView item)
 {
     m_firstDecoded = 1;
-    Level top;
-    top.text = item.utf16();
-    top.end = top.text + item.size();
-    top.next = top.end;
-    m_levels.push_back(std::move(top));
-    const bool stored = takeItem(m_levels.back(), item.utf16(), item.utf16() + item.size(), false);
+    m_levels.push_back(givenLevel(item));
+    Level& top = m_levels.back();
+    // The whole text is the one item: a "," in it is text.
+    const bool stored = takeItem(top, top.text, top.end, false);
     m_levels.front().next = m_levels.front().end;
     run();
     return stored;

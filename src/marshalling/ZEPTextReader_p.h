@@ -105,6 +105,10 @@ struct ParsedValue
     bool cutShort = false;
 };
 
+// Puts what `parsed` holds into `slot`, replacing what it held: eNull for what is
+// not a plain value (a list is made from its value text by ZEPValue::unmarshal).
+void store(ZEPValue& slot, ParsedValue& parsed);
+
 // One item on the way from the outermost dictionary to a problem: its index in its
 // dictionary text (from 0) and its key, or null for an item without one.
 struct PathStep
@@ -233,13 +237,19 @@ private:
         bool sourceIntact = true;
         qsizetype sourceAt = 0;
         QStringView source;
-        PositionMap map;
+        // Made only when a problem is to be placed (or made ahead, see above).
+        std::unique_ptr<PositionMap> map;
     };
 
     void run();
     bool takeItem(Level& level, const char16_t* begin, const char16_t* end, bool commaEnds);
     void openNested(QString& key, bool keyHasDot, const char16_t* valueStart, const char16_t* valueEnd,
                     const char16_t* itemEnd);
+    // A level of text given as it is (the outermost of a dictionary text), or decoded
+    // into the buffer of `level` from `body`, which starts at `bodyAt` in the text
+    // around it; the body's problems reported.
+    Level givenLevel(QStringView text);
+    Level decodedLevel(int level, QStringView body, qsizetype bodyAt);
     ParsedValue parse(QStringView valueText, qsizetype valueAt);
     qsizetype inputOffset(qsizetype at);
     void ensureMap(int level);

@@ -21,32 +21,7 @@
 namespace {
 
 using zepreader::ParsedValue;
-
-// Puts what `parsed` holds into `slot`, replacing what it held. Lists are made
-// from their value text (listValue).
-void store(ZEPValue& slot, ParsedValue& parsed)
-{
-    switch (parsed.type) {
-    case eEmpty:
-        slot.set();
-        break;
-    case eBool:
-        slot.set(parsed.flag);
-        break;
-    case eLong:
-        slot.set(parsed.number);
-        break;
-    case eDouble:
-        slot.set(parsed.real);
-        break;
-    case eString:
-        slot.set(parsed.text);
-        break;
-    default:
-        slot.clear();
-        break;
-    }
-}
+using zepreader::store;
 
 // Fills the first problem of a read into a ZEPParseError.
 void fill(ZEPParseError& error, const zepreader::ReadProblem& problem)
@@ -196,6 +171,13 @@ private:
     ZEPParseError* const m_error;
 };
 
+// A value text that is not a dictionary, read for its first problem as well.
+ParsedValue readReporting(const QString& text, ZEPParseError* error)
+{
+    ValueSink sink(error);
+    return zepreader::TextReader(sink).readValue(text);
+}
+
 void reset(ZEPParseError* error)
 {
     if (error)
@@ -218,22 +200,7 @@ struct ReleaseUnlessKept
 
 ZEPValue ZEPValue::unmarshal(const QString& text)
 {
-    if (!text.isEmpty() && text.at(0) == QLatin1Char(zepformat::kTagDictionary))
-        return unmarshal(text, nullptr);
-    // In a lambda, so that every path returns a new value (no copy is made).
-    return [&text] {
-        ParsedValue parsed = zepreader::readValue(text);
-        ZEPValue result;
-        if (parsed.isList) {
-            // Held as it stands; it is read as a list only when converted.
-            auto* body = new QString(ZEPStringCoding::decode(QStringView(text).mid(1)));
-            result.m_type = eStringList;
-            result.m_payload.s = body;
-            return result;
-        }
-        store(result, parsed);
-        return result;
-    }();
+    return unmarshal(text, nullptr);
 }
 
 ZEPValue ZEPValue::unmarshal(const QString& text, ZEPParseError* error)
@@ -248,8 +215,7 @@ ZEPValue ZEPValue::unmarshal(const QString& text, ZEPParseError* error)
         result.set(dictionary.dictionary);
         return result;
     }
-    ValueSink sink(error);
-    ParsedValue parsed = zepreader::TextReader(sink).readValue(text);
+    ParsedValue parsed = error ? readReporting(text, error) : zepreader::readValue(text);
     if (parsed.isList) {
         // Held as it stands; it is read as a list only when converted. Decoded here,
         // logged as the plain read logs it.

@@ -3,6 +3,7 @@
 
 #include "reading_p.h"
 
+#include "marshalling/ZEPCodingTables_p.h"
 #include "marshalling/ZEPStringCoding_p.h"
 
 #include <zepbase/ZEPStrings.h>
@@ -18,58 +19,6 @@ namespace {
 QLatin1String L(const char* text)
 {
     return QLatin1String(text);
-}
-
-// Whether `encoded` is exactly what marshalString writes for the text it decodes to:
-// plain characters, and lower-case escapes of bytes that are not plain, not zero, and
-// form UTF-8.
-bool isCanonicalEncoding(QStringView encoded)
-{
-    const auto hex = [](char16_t u) {
-        return u >= u'0' && u <= u'9' ? int(u - u'0') : u >= u'a' && u <= u'f' ? int(u - u'a' + 10) : -1;
-    };
-    int pending = 0;
-    int low = 0x80;
-    int high = 0xBF;
-    const qsizetype size = encoded.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t u = encoded.at(i).unicode();
-        if (u != u'!') {
-            if (pending > 0 || !isPlainCharacter(u))
-                return false;
-            continue;
-        }
-        if (size - i < 3 || hex(encoded.at(i + 1).unicode()) < 0 || hex(encoded.at(i + 2).unicode()) < 0)
-            return false;
-        const int byte = hex(encoded.at(i + 1).unicode()) << 4 | hex(encoded.at(i + 2).unicode());
-        i += 2;
-        if (byte == 0 || isPlainCharacter(char16_t(byte)))
-            return false;
-        if (pending > 0) {
-            if (byte < low || byte > high)
-                return false;
-            --pending;
-            low = 0x80;
-            high = 0xBF;
-            continue;
-        }
-        if (byte < 0x80)
-            continue;
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            pending = 1;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            pending = 2;
-            low = byte == 0xE0 ? 0xA0 : 0x80;
-            high = byte == 0xED ? 0x9F : 0xBF;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            pending = 3;
-            low = byte == 0xF0 ? 0x90 : 0x80;
-            high = byte == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-    }
-    return pending == 0;
 }
 
 // Whether a dictionary text is its items exactly as the library writes them back:
@@ -121,8 +70,8 @@ public:
         entry.kind = Kind::Dictionary;
         entry.cutShort = m_cut.take();
         entry.insideRaw = m_open.back().insideRaw;
-        entry.reproducible = item.written.size() == item.valueText.size() && isCanonicalEncoding(item.valueText.mid(1))
-            && itemsInWrittenOrder(text);
+        entry.reproducible = item.written.size() == item.valueText.size()
+            && ZEPStringCoding::isWrittenEncoding(item.valueText.mid(1)) && itemsInWrittenOrder(text);
         if (!entry.reproducible && !entry.insideRaw)
             entry.written = item.written.toString();
         const bool carriesRaw = entry.insideRaw || !entry.reproducible;
@@ -271,11 +220,6 @@ void checkDecoding(QStringView encoded, qsizetype encodedAt, const QString& wher
 
 } // namespace
 
-bool isPlainCharacter(char16_t u)
-{
-    return u == u'-' || u == u'_' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
-}
-
 void CutShort::note(const zepreader::ReadProblem& problem, int openLevels)
 {
     // A problem of the item being read itself (not of an item inside it).
@@ -326,25 +270,7 @@ Entry entryFor(const zepreader::ItemText& item, zepreader::ParsedValue& parsed, 
         entry.text = parsed.text;
     } else {
         entry.kind = Kind(int(parsed.type));
-        switch (parsed.type) {
-        case eEmpty:
-            entry.value.set();
-            break;
-        case eBool:
-            entry.value.set(parsed.flag);
-            break;
-        case eLong:
-            entry.value.set(parsed.number);
-            break;
-        case eDouble:
-            entry.value.set(parsed.real);
-            break;
-        case eString:
-            entry.value.set(parsed.text);
-            break;
-        default:
-            break;
-        }
+        zepreader::store(entry.value, parsed);
     }
     return entry;
 }
@@ -492,36 +418,12 @@ QString utf8ToString(const QByteArray& bytes)
 
 bool isUtf8(const QByteArray& bytes)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto* const end = p + bytes.size();
-    while (p < end) {
-        const unsigned lead = *p++;
-        if (lead < 0x80)
-            continue;
-        int pending;
-        unsigned low = 0x80;
-        unsigned high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            pending = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            pending = 2;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            pending = 3;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
+    zepcoding::Utf8Bytes utf8;
+    for (const char c : bytes) {
+        if (!utf8.take(uchar(c)))
             return false;
-        }
-        for (; pending > 0; --pending, ++p) {
-            if (p == end || *p < low || *p > high)
-                return false;
-            low = 0x80;
-            high = 0xBF;
-        }
     }
-    return true;
+    return !utf8.pending();
 }
 
 Output::~Output()

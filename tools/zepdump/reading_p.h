@@ -9,9 +9,6 @@
 
 namespace zepdump {
 
-// One of the 64 characters that encoded text holds as they are.
-bool isPlainCharacter(char16_t u);
-
 // Whether the item being read was cut short by a bad escape or a zero byte: its own
 // problems come before its value (or its nested dictionary) does.
 class CutShort
