@@ -6,6 +6,7 @@
 
 #include "BenchInputs.h"
 #include "BenchRegistry.h"
+#include "NestedText.h"
 
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPParseError.h>
@@ -90,26 +91,7 @@ void unmarshalReportingRow(benchmark::State& state, Shape shape)
     state.SetItemsProcessed(state.iterations() * settingsItemCount(shape));
 }
 
-// `levels` dictionaries, each the only item "k" of the one around it, and the same
-// nesting as JSON objects for the anchor.
-QString nestedText(int levels)
-{
-    QString text;
-    for (int level = 0; level < levels; ++level) {
-        text += QLatin1Char('k');
-        if (level == 0) {
-            text += QLatin1Char('=');
-        } else {
-            text += QLatin1Char('!');
-            for (int i = 1; i < level; ++i)
-                text += QLatin1String("21");
-            text += QLatin1String("3d");
-        }
-        text += QLatin1Char('i');
-    }
-    return text;
-}
-
+// The same nesting as JSON objects, for the anchor of the nested rows.
 QByteArray nestedJson(int levels)
 {
     return QByteArray("{\"k\":").repeated(levels) + "{}" + QByteArray("}").repeated(levels);
@@ -117,7 +99,7 @@ QByteArray nestedJson(int levels)
 
 void unmarshalNestedRow(benchmark::State& state, int levels, bool reporting)
 {
-    const QString text = nestedText(levels);
+    const QString text = nestedDictionaryText(levels);
     ZEPParseError error;
     for (auto _ : state) {
         ZEPDictionary* back = reporting ? ZEPDictionary::unmarshal(text, &error) : ZEPDictionary::unmarshal(text);

@@ -19,6 +19,9 @@
 // over what the result holds, against the text. "write" puts the text into a file, as
 // UTF-8, for the zepdump rows.
 
+#include "NestedText.h"
+#include "ProcessStatus.h"
+
 #include <zepbase/ZEPDictionary.h>
 
 #include <QtCore/QFile>
@@ -54,19 +57,11 @@ QString shapeText(const char* shape, qsizetype units)
     QString text;
     text.reserve(units + 64);
     if (std::strcmp(shape, "nested") == 0) {
-        // "k=i" at every level, the "=" of level m written as "!", m - 1 times "21", "3d".
-        for (int level = 0; text.size() < units; ++level) {
-            text += QLatin1Char('k');
-            if (level == 0) {
-                text += QLatin1Char('=');
-            } else {
-                text += QLatin1Char('!');
-                for (int i = 1; i < level; ++i)
-                    text += QLatin1String("21");
-                text += QLatin1String("3d");
-            }
-            text += QLatin1Char('i');
-        }
+        // As many levels as make the size: about levels * levels characters.
+        int levels = 1;
+        while (qsizetype(levels) * levels < units)
+            ++levels;
+        text = nestedDictionaryText(levels);
     } else if (std::strcmp(shape, "items") == 0) {
         for (int i = 0; text.size() < units; ++i)
             text += (i ? QStringLiteral(",") : QString())
@@ -83,39 +78,14 @@ QString shapeText(const char* shape, qsizetype units)
     return text;
 }
 
-long currentKiB(const char* field)
-{
-    long kib = -1;
-    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const std::size_t length = std::strlen(field);
-        while (std::fgets(line, sizeof line, status)) {
-            if (std::strncmp(line, field, length) == 0)
-                kib = std::strtol(line + length, nullptr, 10);
-        }
-        std::fclose(status);
-    }
-    return kib;
-}
-
 // The high-water mark of this process image's resident set. getrusage's ru_maxrss
 // would also do, except that Linux carries the parent's peak over exec into it, so a
 // probe started from a large parent (the report script) would read the parent's.
 long peakKiB()
 {
-    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        long kib = -1;
-        while (std::fgets(line, sizeof line, status)) {
-            if (std::strncmp(line, "VmHWM:", 6) == 0) {
-                kib = std::strtol(line + 6, nullptr, 10);
-                break;
-            }
-        }
-        std::fclose(status);
-        if (kib >= 0)
-            return kib;
-    }
+    const long kib = processStatusKiB("VmHWM:");
+    if (kib >= 0)
+        return kib;
     struct rusage usage;
     std::memset(&usage, 0, sizeof usage);
     getrusage(RUSAGE_SELF, &usage);
@@ -148,12 +118,12 @@ int main(int argc, char** argv)
             std::fputs("5", reset);
             std::fclose(reset);
         }
-        const long start = currentKiB("VmRSS:");
+        const long start = processStatusKiB("VmRSS:");
         ZEPDictionary* dictionary = ZEPDictionary::unmarshal(text);
         // The kernel folds the resident set into the peak at its own pace: the peak
         // is at least what is resident now.
-        const long held = currentKiB("VmRSS:") - start;
-        const long peak = std::max(currentKiB("VmHWM:") - start, held);
+        const long held = processStatusKiB("VmRSS:") - start;
+        const long peak = std::max(processStatusKiB("VmHWM:") - start, held);
         std::printf("read %s %ld %ld %ld\n", shape, long(text.size() * 2 / 1024), peak, held);
         dictionary->release();
         return 0;

@@ -10,6 +10,8 @@
 // to four UTF-8 bytes, lone surrogates), which reaches the escape paths far sooner.
 // Every text is also encoded, and its encoding decoded both ways.
 
+#include "FuzzSupport.h"
+
 #include "marshalling/ZEPStringCoding_p.h"
 
 #include <zepbase/ZEPStrings.h>
@@ -48,22 +50,10 @@ QString textFrom(const uint8_t* data, size_t size)
     return text;
 }
 
-QByteArray show(const QString& text)
-{
-    QByteArray out;
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u >= 0x20 && u < 0x7F && u != '\\')
-            out.append(char(u));
-        else
-            out.append("\\u").append(QByteArray::number(u, 16).rightJustified(4, '0'));
-    }
-    return out;
-}
-
 [[noreturn]] void fail(int line, const char* what, const QString& text)
 {
-    std::fprintf(stderr, "line %d: fast and plain forms differ: %s\ninput: %s\n", line, what, show(text).constData());
+    std::fprintf(stderr, "line %d: fast and plain forms differ: %s\ninput: %s\n", line, what,
+                 fuzz::show(text).constData());
     std::abort();
 }
 

@@ -7,6 +7,8 @@
 // text: the outermost escape of those the problem's escape was written as. Built on
 // the internal library, which has the reader.
 
+#include "FuzzSupport.h"
+
 #include "marshalling/ZEPTextReader_p.h"
 
 #include <QtCore/QByteArray>
@@ -26,20 +28,9 @@ void countLines(QtMsgType, const QMessageLogContext&, const QString&)
     ++s_lines;
 }
 
-QString textFrom(const uint8_t* data, size_t size)
-{
-    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
-        QString text;
-        for (size_t i = 2; i + 1 < size; i += 2)
-            text.append(QChar(ushort(data[i] | (data[i + 1] << 8))));
-        return text;
-    }
-    return QString::fromUtf8(reinterpret_cast<const char*>(data), int(size));
-}
-
 [[noreturn]] void fail(int line, const char* what, const QString& text)
 {
-    std::fprintf(stderr, "line %d: %s\ninput: %s\n", line, what, text.toUtf8().toPercentEncoding().constData());
+    std::fprintf(stderr, "line %d: %s\ninput: %s\n", line, what, fuzz::show(text).constData());
     std::abort();
 }
 
@@ -121,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const int bound = 1 + data[0] % 4;
-    const QString text = textFrom(data + 1, size - 1);
+    const QString text = fuzz::textFromBytes(data + 1, size - 1);
     s_lines = 0;
     BoundSink sink(text, bound);
     zepreader::TextReader(sink, bound).readDictionary(text);

@@ -6,6 +6,8 @@
 
 #include "LiveObjects.h"
 #include "MessageCapture.h"
+#include "NestedText.h"
+#include "ProcessStatus.h"
 #include "RowName.h"
 
 #include <zepbase/ZEPDictionary.h>
@@ -39,30 +41,6 @@ namespace {
 
 constexpr int kBound = 1024;
 
-// `levels` dictionaries, each the only item "k" of the one around it, written
-// straight: the "=" of level m is "!", m - 1 times "21", then "3d". `valueAt[m]`
-// gets the offset of level m's value text (its "i").
-QString nestedText(int levels, std::vector<qsizetype>* valueAt = nullptr)
-{
-    QString text;
-    text.reserve(qsizetype(levels) * (levels + 3));
-    for (int level = 0; level < levels; ++level) {
-        text += QLatin1Char('k');
-        if (level == 0) {
-            text += QLatin1Char('=');
-        } else {
-            text += QLatin1Char('!');
-            for (int i = 1; i < level; ++i)
-                text += QLatin1String("21");
-            text += QLatin1String("3d");
-        }
-        if (valueAt)
-            valueAt->push_back(text.size());
-        text += QLatin1Char('i');
-    }
-    return text;
-}
-
 // How many dictionaries the chain under "k" holds, the outermost counted, and whether
 // the innermost "k" is a null value (the one past the bound).
 int chainLength(ZEPDictionary* outer, bool* endsInNull)
@@ -79,21 +57,6 @@ int chainLength(ZEPDictionary* outer, bool* endsInNull)
     return length;
 }
 
-long statusKiB(const char* field)
-{
-    long kib = -1;
-    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const std::size_t length = std::strlen(field);
-        while (std::fgets(line, sizeof line, status)) {
-            if (std::strncmp(line, field, length) == 0)
-                kib = std::strtol(line + length, nullptr, 10);
-        }
-        std::fclose(status);
-    }
-    return kib;
-}
-
 // The growth of the resident set from construction to its peak since then (Linux:
 // the peak is reset through /proc/self/clear_refs). -1 when it cannot be measured.
 class PeakGrowth
@@ -105,9 +68,9 @@ public:
         const bool cleared = reset && std::fputs("5", reset) >= 0;
         if (reset)
             std::fclose(reset);
-        m_start = cleared ? statusKiB("VmRSS:") : -1;
+        m_start = cleared ? processStatusKiB("VmRSS:") : -1;
     }
-    long kib() const { return m_start < 0 ? -1 : statusKiB("VmHWM:") - m_start; }
+    long kib() const { return m_start < 0 ? -1 : processStatusKiB("VmHWM:") - m_start; }
 
 private:
     long m_start;
@@ -137,7 +100,7 @@ TEST_P(HostileNesting, ReadsToTheBoundAndGoesOn)
 {
     const NestingRow& row = GetParam();
     std::vector<qsizetype> valueAt;
-    const QString text = nestedText(row.levels, &valueAt) + QStringLiteral(",z=d7");
+    const QString text = nestedDictionaryText(row.levels, &valueAt) + QStringLiteral(",z=d7");
     MessageCapture log;
 
     ZEPDictionary* read = nullptr;
@@ -240,7 +203,7 @@ TEST(HostileNestingByKeyPaths, TheBoundCountsPathSteps)
 // its own. (The result goes back on the main thread.)
 TEST(HostileNestingSmallStack, ReadsOnA256KiBStack)
 {
-    const QString text = nestedText(1100);
+    const QString text = nestedDictionaryText(1100);
     const QString valueText = QStringLiteral("i") + marshalString(text);
     ZEPDictionary* plain = nullptr;
     ZEPDictionary* reported = nullptr;

@@ -8,6 +8,7 @@
 
 #include "ZepdumpCase.h"
 
+#include <NestedText.h>
 #include <RowName.h>
 
 #include <QtCore/QDir>
@@ -252,33 +253,12 @@ TEST(DeepText, DeeperThanTheReaderFollows)
     expectRun(runZepdump({QStringLiteral("--from-json"), QStringLiteral("-")}, json.out), 0, exact(text), nothing());
 }
 
-// The nested text of `levels` levels written straight, for large depths: the "=" of
-// level m is "!", m - 1 times "21", then "3d" (nestedText encodes level by level).
-QByteArray deepText(int levels)
-{
-    QByteArray text;
-    text.reserve(qsizetype(levels) * (levels + 3));
-    for (int level = 0; level < levels; ++level) {
-        text += 'k';
-        if (level == 0) {
-            text += '=';
-        } else {
-            text += '!';
-            for (int i = 1; i < level; ++i)
-                text += "21";
-            text += "3d";
-        }
-        text += 'i';
-    }
-    return text + '\n';
-}
-
 // A megabyte of nesting, 999 levels: the tool shows its 256 levels, says once where
 // it stopped, and the JSON form still gives the whole text back.
 TEST(DeepText, AMegabyteOfNesting)
 {
-    const QByteArray text = deepText(999);
-    ASSERT_EQ(deepText(300), nestedText(300));
+    const QByteArray text = nestedDictionaryText(999).toLatin1() + '\n';
+    ASSERT_EQ(nestedDictionaryText(300).toLatin1() + '\n', nestedText(300));
     const ToolRun tree = runZepdump({QStringLiteral("-")}, text);
     ASSERT_TRUE(tree.finished) << tree.error.toStdString();
     EXPECT_EQ(tree.exitCode, 1);
