@@ -325,8 +325,10 @@ void zepreader::buildPositionMap(PositionMap& map, QStringView source, qsizetype
     qsizetype decoded = 0;
     while (p < end && decoded < decodedLength) {
         if (*p != u'!') {
-            ++p;
-            ++decoded;
+            const char16_t* const bang = ZEPStringCoding::findAny(p, end, u'!', u'!', u'!');
+            const qsizetype step = std::min<qsizetype>(bang - p, decodedLength - decoded);
+            p += step;
+            decoded += step;
             continue;
         }
         const qsizetype literals = p - run;
@@ -507,6 +509,8 @@ TextReader::TextReader(ReaderSink& sink, int maxDepth)
     , m_maxDepth(maxDepth)
     , m_reporting(sink.wantsProblems())
     , m_firstOnly(sink.wantsFirstProblemOnly())
+    , m_places(sink.wantsPlaces())
+    , m_kinds(sink.wantedKinds())
 {
 }
 
@@ -585,7 +589,7 @@ qsizetype TextReader::inputOffset(qsizetype at)
 
 void TextReader::report(Kind kind, qsizetype at, QStringView detail, qsizetype listItem)
 {
-    if (!m_reporting)
+    if (!m_reporting || !(m_kinds & (1u << kind)))
         return;
     std::vector<PathStep> path;
     const int levels = int(m_levels.size());
@@ -598,7 +602,7 @@ void TextReader::report(Kind kind, qsizetype at, QStringView detail, qsizetype l
         path.push_back({m_itemIndex, m_itemKey});
     ReadProblem problem;
     problem.kind = kind;
-    problem.offset = inputOffset(at);
+    problem.offset = m_places ? inputOffset(at) : -1;
     problem.path = path.data();
     problem.pathLength = int(path.size());
     problem.listItem = listItem;
@@ -621,6 +625,9 @@ static QStringView escapeDetail(QStringView encoded, qsizetype at, const ZEPStri
 void TextReader::reportDecoding(QStringView encoded, qsizetype encodedAt, const ZEPStringCoding::DecodeNotes& notes,
                                 qsizetype listItem)
 {
+    constexpr quint32 kFoundInCleanText = 1u << ZEPParseError::Unescaped | 1u << ZEPParseError::ShortEscape;
+    if (notes.clean() && !(m_kinds & kFoundInCleanText))
+        return;
     const ZEPStringCoding::Problems problems = ZEPStringCoding::inspect(encoded, notes);
     for (const ZEPStringCoding::Problem& problem : problems) {
         if (!m_reporting)
@@ -884,7 +891,7 @@ void TextReader::openNested(QString& key, bool keyHasDot, const char16_t* valueS
     // The new level's text overwrites what the level two above has read, which holds
     // the text the parent came from: the parent's map is made first, or for a sink that
     // wants only the first problem, made again from the input when it comes to that.
-    if (m_reporting && parent - 1 >= m_firstDecoded) {
+    if (m_reporting && m_places && parent - 1 >= m_firstDecoded) {
         if (m_firstOnly)
             m_levels[parent].sourceIntact = false;
         else

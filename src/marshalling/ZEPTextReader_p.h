@@ -158,6 +158,14 @@ public:
     // A sink that wants only the first problem spares the reader the work of being
     // ready to place every one: it places the first when it comes.
     virtual bool wantsFirstProblemOnly() const { return false; }
+    // A sink that does not want the places of its problems (ReadProblem::offset is
+    // then -1) spares the reader the work of placing them.
+    virtual bool wantsPlaces() const { return true; }
+    // The kinds of problem wanted, one bit (1 << kind) each; the others are not looked
+    // for where that costs a reading of their own (a text that decoded cleanly is
+    // looked over for characters encoded text does not hold only when Unescaped or
+    // ShortEscape is wanted).
+    virtual quint32 wantedKinds() const { return ~0u; }
     virtual void problem(const ReadProblem& problem);
 
     // The level of the dictionary that a value stored under `key` at `level` lands
@@ -260,6 +268,8 @@ private:
     const int m_maxDepth;
     bool m_reporting;
     const bool m_firstOnly;
+    const bool m_places;
+    const quint32 m_kinds;
     // The open levels, the outermost first; most texts nest a few levels, which fit
     // without a block of their own.
     QVarLengthArray<Level, 8> m_levels;

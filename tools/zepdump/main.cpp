@@ -148,8 +148,10 @@ int dump(Mode mode, const QString& path)
     const QString text = zepdump::utf8ToString(bytes);
     bytes = QByteArray();
 
+    bool sawProblem = false;
     if (mode == Mode::Json) {
-        QByteArray json = QJsonDocument(zepdump::toJson(zepdump::readEntries(text))).toJson(QJsonDocument::Indented);
+        QByteArray json
+            = QJsonDocument(zepdump::toJson(zepdump::readEntries(text, &sawProblem))).toJson(QJsonDocument::Indented);
         // Some JSON readers (Qt's among them) drop a byte-order mark written as it
         // stands, even inside a string; as an escape every reader keeps it. JSON text
         // has one only inside strings.
@@ -157,15 +159,18 @@ int dump(Mode mode, const QString& path)
         std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
     } else {
         zepdump::Output out;
-        zepdump::writeTree(text, out);
+        sawProblem = zepdump::writeTree(text, out);
     }
     qsizetype count = 0;
     if (!utf8) {
         writeError(label + QLatin1String(": the text is not valid UTF-8; malformed bytes read as U+FFFD"));
         ++count;
     }
-    count += zepdump::reportProblems(
-        text, [&label](const QString& problem) { writeError(label + QLatin1String(": ") + problem); });
+    // Read once more, for the problems' lines, only when there are any.
+    if (sawProblem) {
+        count += zepdump::reportProblems(
+            text, [&label](const QString& problem) { writeError(label + QLatin1String(": ") + problem); });
+    }
     return count > 0 ? kBadData : kOk;
 }
 

@@ -60,8 +60,16 @@ public:
     explicit EntriesBuilder(QVector<Entry>* entries) { m_open.push_back({entries, false}); }
 
     bool wantsProblems() const override { return true; }
+    bool wantsPlaces() const override { return false; }
+    quint32 wantedKinds() const override { return kShownKinds; }
 
-    void problem(const zepreader::ReadProblem& problem) override { m_cut.note(problem, int(m_open.size()) - 1); }
+    void problem(const zepreader::ReadProblem& problem) override
+    {
+        m_cut.note(problem, int(m_open.size()) - 1);
+        sawProblem = true;
+    }
+
+    bool sawProblem = false;
 
     void openDictionary(int, const zepreader::ItemText& item, QStringView text) override
     {
@@ -123,6 +131,7 @@ public:
     void finish() { flush(); }
 
     bool wantsProblems() const override { return true; }
+    quint32 wantedKinds() const override { return kShownKinds; }
 
     void problem(const zepreader::ReadProblem& problem) override
     {
@@ -304,11 +313,12 @@ qsizetype CharacterOffsets::of(qsizetype unit) const
     return unit - pairs;
 }
 
-QVector<Entry> readEntries(const QString& text)
+QVector<Entry> readEntries(const QString& text, bool* sawProblem)
 {
     QVector<Entry> entries;
     EntriesBuilder builder(&entries);
     zepreader::TextReader(builder, kMaxDepth).readDictionary(text);
+    *sawProblem = builder.sawProblem;
     return entries;
 }
 

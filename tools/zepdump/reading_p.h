@@ -23,6 +23,14 @@ private:
     bool m_cut = false;
 };
 
+// The kinds of problem the tool shows: the others are texts the library reads as it
+// reads them, only not as it writes them.
+constexpr quint32 kShownKinds = 1u << ZEPParseError::BadEscape | 1u << ZEPParseError::ZeroByte
+    | 1u << ZEPParseError::NotAnItem | 1u << ZEPParseError::EmptyItem | 1u << ZEPParseError::UnknownTag
+    | 1u << ZEPParseError::TooDeep;
+// What marks an item "(cut short)".
+constexpr quint32 kCuttingKinds = 1u << ZEPParseError::BadEscape | 1u << ZEPParseError::ZeroByte;
+
 // Where a problem is, as the lines show it: "item 0 "inner" > 1 "k", list item 2".
 QString placeOf(const zepreader::ReadProblem& problem);
 

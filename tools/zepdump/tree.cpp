@@ -83,6 +83,14 @@ class TreeShape final : public zepreader::ReaderSink
 public:
     TreeShape() { m_open.emplace_back(); }
 
+    // Whether the text holds any problem: only then is it read for them once more.
+    bool wantsProblems() const override { return !sawProblem; }
+    bool wantsFirstProblemOnly() const override { return true; }
+    bool wantsPlaces() const override { return false; }
+    quint32 wantedKinds() const override { return kShownKinds; }
+    void problem(const zepreader::ReadProblem&) override { sawProblem = true; }
+    bool sawProblem = false;
+
     void openDictionary(int level, const zepreader::ItemText& item, QStringView) override
     {
         entry(level, item.key);
@@ -153,6 +161,8 @@ public:
     }
 
     bool wantsProblems() const override { return true; }
+    bool wantsPlaces() const override { return false; }
+    quint32 wantedKinds() const override { return kCuttingKinds; }
     void problem(const zepreader::ReadProblem& problem) override { m_cut.note(problem, m_level); }
 
     void openDictionary(int level, const zepreader::ItemText& item, QStringView) override
@@ -202,13 +212,14 @@ private:
 
 } // namespace
 
-void writeTree(const QString& text, Output& out)
+bool writeTree(const QString& text, Output& out)
 {
     TreeShape shape;
     zepreader::TextReader(shape, kMaxDepth).readDictionary(text);
     shape.finish();
     TreeWriter writer(shape, out);
     zepreader::TextReader(writer, kMaxDepth).readDictionary(text);
+    return shape.sawProblem;
 }
 
 } // namespace zepdump

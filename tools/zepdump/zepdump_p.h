@@ -96,9 +96,10 @@ struct Entry
     bool insideRaw = false;
 };
 
-// Reads a dictionary text into its entries, for the JSON form. Nothing is reported:
-// reportProblems says what is wrong.
-QVector<Entry> readEntries(const QString& text);
+// Reads a dictionary text into its entries, for the JSON form. Nothing is reported
+// (reportProblems says what is wrong); `*sawProblem` says whether there is anything
+// to report.
+QVector<Entry> readEntries(const QString& text, bool* sawProblem);
 
 // Writes each line of text to the standard output, in blocks.
 class Output
@@ -113,8 +114,8 @@ private:
 };
 
 // Writes the indented tree of a dictionary text to `out`, one line per item and list
-// item, as the text is read.
-void writeTree(const QString& text, Output& out);
+// item, as the text is read; true when the text holds a problem (see reportProblems).
+bool writeTree(const QString& text, Output& out);
 
 // Reads a dictionary text for its problems and hands each to `each` as one line
 // without the "zepdump: " prefix: where it is (the item's index path, 0-based, its key
