@@ -8,17 +8,19 @@
 // means is made here, once.
 //
 // Memory: a nested dictionary's text is decoded into one of two buffers that the
-// reader keeps for the whole read, at their start. Level n's text goes into buffer
-// (n - 1) % 2, where it overwrites only what level n - 2 has read already: level
-// n - 2's text is still needed from the end of its current item on, and level n is
-// never longer than the body it came from, which lies before that end. So however
-// deep the nesting, a read holds the text it was given, two buffers no longer than
-// that, and what it builds.
+// reader keeps for the whole read, at their start. The levels decoded take the
+// buffers in turn, so that level n's text overwrites only what level n - 2 has read
+// already: level n - 2's text is still needed from the end of its current item on,
+// and level n is never longer than the body it came from, which lies before that
+// end. So however deep the nesting, a read holds the text it was given, two buffers
+// no longer than that, and what it builds.
 //
 // Problems: a sink that wants them (ZEPParseError, zepdump) is told each one with its
 // offset in the text that was passed in. A level's positions are mapped back through
 // the levels above by a position map of each open level (PositionMap), made from the
-// text the level was decoded from before that text is overwritten.
+// text the level was decoded from: for a sink that wants every problem before that
+// text is overwritten, for one that wants only the first when it comes, from the
+// input, decoding the open items again.
 
 #ifndef ZEPBASE_ZEPTEXTREADER_P_H
 #define ZEPBASE_ZEPTEXTREADER_P_H
@@ -92,8 +94,9 @@ struct ParsedValue
     qint32 number = 0;
     double real = 0.0;
     // eString: the string. A list ("j"): the held list text, decoded only for a sink
-    // that wants problems (the library's makes the value from the value text). A kind
-    // that does not read back: its decoded text.
+    // that wants every problem (the library's sinks make the value from the value
+    // text). A kind that does not read back: its decoded text, for a sink that wants
+    // problems.
     QString text;
     bool isList = false;
     // A kind letter that reads as no value ("f", "g", or none of "a" to "j"): eNull,
