@@ -199,37 +199,39 @@ TEST(HostileNestingByKeyPaths, TheBoundCountsPathSteps)
     EXPECT_EQ(read->release(), 0);
 }
 
-// A small stack holds a read of any depth: the reader keeps the levels in a list of
-// its own. (The result goes back on the main thread.)
-TEST(HostileNestingSmallStack, ReadsOnA256KiBStack)
+// A small stack holds a read of any depth, and the release of what it read: the
+// reader keeps the levels in a list of its own, and so does the destruction.
+TEST(HostileNestingSmallStack, ReadsAndReleasesOnA256KiBStack)
 {
     const QString text = nestedDictionaryText(1100);
     const QString valueText = QStringLiteral("i") + marshalString(text);
-    ZEPDictionary* plain = nullptr;
-    ZEPDictionary* reported = nullptr;
-    ZEPValue value;
+    int plainLevels = 0;
+    int reportedLevels = 0;
+    int valueLevels = 0;
+    bool endsInNull = false;
     ZEPParseError error;
     {
         MessageCapture log(MessageCapture::Discard);
         QThread* thread = QThread::create([&] {
-            plain = ZEPDictionary::unmarshal(text);
-            reported = ZEPDictionary::unmarshal(text, &error);
-            value = ZEPValue::unmarshal(valueText);
+            ZEPDictionary* plain = ZEPDictionary::unmarshal(text);
+            plainLevels = chainLength(plain, &endsInNull);
+            plain->release();
+            ZEPDictionary* reported = ZEPDictionary::unmarshal(text, &error);
+            reportedLevels = chainLength(reported, &endsInNull);
+            reported->release();
+            ZEPValue value = ZEPValue::unmarshal(valueText);
+            // A value's dictionary is the outermost level of the count.
+            valueLevels = value.type() == eDictionary ? chainLength(value.asDictionary(), &endsInNull) : 0;
         });
         thread->setStackSize(256 * 1024);
         thread->start();
         ASSERT_TRUE(thread->wait(60000));
         delete thread;
     }
-    bool endsInNull = false;
-    EXPECT_EQ(chainLength(plain, &endsInNull), kBound);
-    EXPECT_EQ(chainLength(reported, &endsInNull), kBound);
+    EXPECT_EQ(plainLevels, kBound);
+    EXPECT_EQ(reportedLevels, kBound);
+    EXPECT_EQ(valueLevels, kBound);
     EXPECT_EQ(error.kind, ZEPParseError::TooDeep);
-    ASSERT_EQ(value.type(), eDictionary);
-    // A value's dictionary is the outermost level of the count.
-    EXPECT_EQ(chainLength(value.asDictionary(), &endsInNull), kBound);
-    plain->release();
-    reported->release();
 }
 
 // A lone surrogate sends the encoder to Qt's UTF-8 bytes; three units for each of
