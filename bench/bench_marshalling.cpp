@@ -18,6 +18,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
+#include <map>
+#include <memory>
 #include <string>
 
 namespace bench {
@@ -181,6 +183,12 @@ void jsonInRow(benchmark::State& state, Shape shape)
     state.SetBytesProcessed(state.iterations() * bytes.size());
     state.SetItemsProcessed(state.iterations() * settingsItemCount(shape));
 }
+
+// Gives the one reference of a dictionary held in a std::unique_ptr back.
+struct DictionaryReleaser
+{
+    void operator()(ZEPDictionary* dictionary) const { dictionary->release(); }
+};
 
 // A chain of `depth` nested dictionaries: each level holds a long, a short string with
 // a blank and the next level under "k", so that every level has escapes of its own.
