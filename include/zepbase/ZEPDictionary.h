@@ -235,7 +235,8 @@ public:
     // same way: UTF-8 text, one final line break (LF or CRLF) taken off, a leading
     // byte-order mark dropped. Null when the file cannot be read (NotReadable). Bytes
     // that are not UTF-8 read as U+FFFD and are reported (BadUtf8, offset in the text
-    // read); otherwise `*error` (when given) is NoError.
+    // read); otherwise `*error` (when given) is what unmarshal(text, error) reports
+    // of the text: the first problem, NoError when there is none.
     static ZEPRef<ZEPDictionary> loadFromFile(const QString& path, ZEPParseError* error = nullptr);
 
 protected:

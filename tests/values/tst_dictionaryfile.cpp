@@ -1,6 +1,7 @@
 // saveToFile(): the text and one line break, atomically; a save that fails for any
 // reason leaves the old file as it was. loadFromFile(): what saveToFile() wrote, or an
-// editor left, read back; a file that cannot be read reported.
+// editor left, read back; a file that cannot be read, and the first problem in it,
+// reported.
 
 #include <LiveObjects.h>
 
@@ -177,6 +178,7 @@ struct LoadRow
     const char* text; // the dictionary's marshal()
     ZEPParseError::Kind kind;
     qsizetype offset;
+    QStringList itemPath = {};
 };
 
 void PrintTo(const LoadRow& row, std::ostream* out)
@@ -205,7 +207,7 @@ TEST_P(LoadFromFile, ReadsTheTextOfTheFile)
     EXPECT_EQ(dictionary->marshal(), QString::fromUtf8(row.text));
     EXPECT_EQ(error.kind, row.kind);
     EXPECT_EQ(error.offset, row.offset);
-    EXPECT_TRUE(error.itemPath.isEmpty());
+    EXPECT_EQ(error.itemPath, row.itemPath);
     EXPECT_EQ(ZEPDictionary::loadFromFile(path)->marshal(), QString::fromUtf8(row.text));
 }
 
@@ -214,8 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LoadRow{"lineFeed", "a=d1,s=hx\n", "a=d1,s=hx", ZEPParseError::NoError, -1},
                     LoadRow{"carriageReturnLineFeed", "a=d1,s=hx\r\n", "a=d1,s=hx", ZEPParseError::NoError, -1},
                     LoadRow{"noLineBreak", "a=d1,s=hx", "a=d1,s=hx", ZEPParseError::NoError, -1},
-                    // Only one line break is taken: the next one is the value's own.
-                    LoadRow{"twoLineBreaks", "s=hx\n\n", "s=hx!0a", ZEPParseError::NoError, -1},
+                    // Only one line break is taken: the next one is the value's own, a
+                    // character that the writer escapes.
+                    LoadRow{"twoLineBreaks", "s=hx\n\n", "s=hx!0a", ZEPParseError::Unescaped, 4, {QStringLiteral("s")}},
                     LoadRow{"emptyFile", "", "", ZEPParseError::NoError, -1},
                     LoadRow{"onlyALineBreak", "\n", "", ZEPParseError::NoError, -1},
                     LoadRow{"byteOrderMark",
@@ -224,7 +227,22 @@ INSTANTIATE_TEST_SUITE_P(
                             "k=d1", ZEPParseError::NoError, -1},
                     LoadRow{"utf8Key", "k\xc3\xa9=d1\n", "k\xc3\xa9=d1", ZEPParseError::NoError, -1},
                     // A zero byte does not end the text: the item after it is read.
-                    LoadRow{"zeroByte", QByteArray("a=d1,\0,b=d2\n", 12), "a=d1,b=d2", ZEPParseError::NoError, -1},
+                    LoadRow{"zeroByte", QByteArray("a=d1,\0,b=d2\n", 12), "a=d1,b=d2", ZEPParseError::NotAnItem, 5},
+                    // The text's problems, placed in the text read.
+                    LoadRow{"badNumber",
+                            "n=d1,startCount=d4x,t=hOK\r\n",
+                            "n=d1,startCount=d0,t=hOK",
+                            ZEPParseError::BadNumber,
+                            16,
+                            {QStringLiteral("startCount")}},
+                    LoadRow{"nestedBadEscape",
+                            "k\xc3\xa9=ix!3dhab!21zz\n",
+                            "k\xc3\xa9=ix!3dhab",
+                            ZEPParseError::BadEscape,
+                            11,
+                            {QStringLiteral("k\u00e9"), QStringLiteral("x")}},
+                    // The bytes that are not UTF-8 come first: the item they cut short
+                    // (not an item now) follows from them.
                     LoadRow{"notUtf8", "k=d1,\xc3\xa9\xff=d2\n", "k=d1,\xc3\xa9\xef\xbf\xbd=d2", ZEPParseError::BadUtf8,
                             6},
                     LoadRow{"overlongUtf8", "k\xc0\xaf=d1", "k\xef\xbf\xbd\xef\xbf\xbd=d1", ZEPParseError::BadUtf8, 1},
