@@ -4,6 +4,7 @@
 // one line, with a result, a log and a peak memory bounded by the limits.
 
 #include "MessageCapture.h"
+#include "ProcessStatus.h"
 #include "RowName.h"
 
 #include <zepbase/ZEPDictionary.h>
@@ -16,11 +17,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QtGlobal>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <ostream>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -106,49 +104,6 @@ struct Lines
     }
 };
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZEPBASE_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZEPBASE_TEST_SANITIZED 1
-#endif
-#endif
-
-// The growth of the process's peak resident memory from construction on, in KiB; -1
-// where it cannot be read (not Linux) or means little (sanitizers keep freed memory).
-class PeakMemory
-{
-public:
-    PeakMemory()
-    {
-#if defined(Q_OS_LINUX) && !defined(ZEPBASE_TEST_SANITIZED)
-        // "5" starts the peak afresh from what is resident now.
-        std::ofstream("/proc/self/clear_refs") << "5";
-        m_start = field("VmRSS:");
-#endif
-    }
-
-    long growthKiB() const
-    {
-        const long peak = m_start < 0 ? -1 : field("VmHWM:");
-        return peak < 0 ? -1 : peak - m_start;
-    }
-
-private:
-    static long field(const char* key)
-    {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind(key, 0) == 0)
-                return std::atol(line.c_str() + std::strlen(key));
-        }
-        return -1;
-    }
-
-    long m_start = -1;
-};
-
 ZEPInterpolationLimits limits(qsizetype lengthThreshold, qsizetype replacementThreshold)
 {
     ZEPInterpolationLimits l;
@@ -208,9 +163,9 @@ TEST_P(HostileInterpolation, EndsAtTheLimitWithOneLineAndBoundedMemory)
     long peakKiB = -1;
     {
         const MessageCapture quiet(MessageCapture::Discard);
-        const PeakMemory peak;
+        const PeakGrowth peak;
         const QString result = list.interpolateString(text, nullptr);
-        peakKiB = peak.growthKiB();
+        peakKiB = peak.kib();
     }
     MessageCapture log;
     const QString result = list.interpolateString(text, nullptr);

@@ -29,14 +29,6 @@
 #include <new>
 #include <ostream>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZEPBASE_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZEPBASE_TEST_SANITIZED 1
-#endif
-#endif
-
 namespace {
 
 constexpr int kBound = 1024;
@@ -56,25 +48,6 @@ int chainLength(ZEPDictionary* outer, bool* endsInNull)
     }
     return length;
 }
-
-// The growth of the resident set from construction to its peak since then (Linux:
-// the peak is reset through /proc/self/clear_refs). -1 when it cannot be measured.
-class PeakGrowth
-{
-public:
-    PeakGrowth()
-    {
-        std::FILE* reset = std::fopen("/proc/self/clear_refs", "w");
-        const bool cleared = reset && std::fputs("5", reset) >= 0;
-        if (reset)
-            std::fclose(reset);
-        m_start = cleared ? processStatusKiB("VmRSS:") : -1;
-    }
-    long kib() const { return m_start < 0 ? -1 : processStatusKiB("VmHWM:") - m_start; }
-
-private:
-    long m_start;
-};
 
 struct NestingRow
 {
