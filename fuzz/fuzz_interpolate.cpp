@@ -13,6 +13,7 @@
 // replacement, stopped where a replacement would pass a limit.
 
 #include "FuzzSupport.h"
+#include "InterpolationLimits.h"
 
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPDictionaryList.h>
@@ -32,12 +33,6 @@ const char* const kCleanPieces[] = {"", "x", "Hello ", "caf\xc3\xa9", " - ", "2.
 const char* const kRawPieces[] = {"%", "{", "}", "%{", "%%{a}", "!", "!2", "#3:", "#1:a", "%{}", "%{a b}", "%{a.b}"};
 
 const char kLimitLinePrefix[] = "Error  interpolateString stopped at its ";
-
-const QRegularExpression& placeholderPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("%\\{([-_a-zA-Z0-9]+)\\}"));
-    return pattern;
-}
 
 QString placeholder(const char* name)
 {
@@ -115,25 +110,9 @@ bool isKnown(const QList<ZEPDictionary*>& dictionaries, const QString& name)
     return false;
 }
 
-// The limits one call on `text` has, worked out from their definition.
-struct Bound
-{
-    qsizetype length;
-    qsizetype replacements;
-
-    Bound(const ZEPInterpolationLimits& limits, const QString& text)
-    {
-        qsizetype placeholders = 0;
-        for (QRegularExpressionMatchIterator it = placeholderPattern().globalMatch(text); it.hasNext(); it.next())
-            ++placeholders;
-        length = std::max<qsizetype>(limits.resultLengthThreshold, limits.resultLengthFactor * text.size());
-        replacements = std::max<qsizetype>(limits.replacementThreshold, limits.replacementFactor * placeholders);
-    }
-};
-
 struct Filling
 {
-    Bound bound;
+    CallLimits bound;
     QStringList names;
     qsizetype replacements = 0;
     bool stopped = false;
@@ -217,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         limits.replacementFactor = provider.ConsumeIntegralInRange<qsizetype>(0, 3);
         list.setInterpolationLimits(limits);
     }
-    const Bound bound(limits, text);
+    const CallLimits bound(limits, text);
 
     fuzz::takeLoggedLines();
     const QString result = list.interpolateString(text, nullptr);

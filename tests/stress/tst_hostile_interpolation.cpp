@@ -3,6 +3,7 @@
 // its list's limits, leaves the rest of the placeholders as they stand and says so in
 // one line, with a result, a log and a peak memory bounded by the limits.
 
+#include "InterpolationLimits.h"
 #include "MessageCapture.h"
 #include "ProcessStatus.h"
 #include "RowName.h"
@@ -75,14 +76,6 @@ Entries permutations(int count)
         entries.emplace_back(QStringLiteral("n%1").arg(i), value);
     }
     return entries;
-}
-
-QString limitLine(const char* what, qsizetype limit)
-{
-    return QStringLiteral("Error  interpolateString stopped at its %1 limit (%2); the placeholders not yet filled are "
-                          "left as they stand")
-        .arg(QLatin1String(what))
-        .arg(limit);
 }
 
 // The "found rep" lines among `lines`, and the others.

@@ -1,3 +1,4 @@
+#include "InterpolationLimits.h"
 #include "MessageCapture.h"
 #include "RowName.h"
 
@@ -259,39 +260,6 @@ TEST(InterpolationLookup, AsksOnlyForPlaceholderNamesAndStopsAtTheFirstHolder)
 }
 
 namespace {
-
-const QRegularExpression& placeholderPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("\\%\\{([-_a-zA-Z0-9]+)\\}"));
-    return pattern;
-}
-
-QString limitLine(const char* what, qsizetype limit)
-{
-    return QStringLiteral("Error  interpolateString stopped at its %1 limit (%2); the placeholders not yet filled are "
-                          "left as they stand")
-        .arg(QLatin1String(what))
-        .arg(limit);
-}
-
-// The limits that `limits` sets for one call on `text`, worked out from their definition.
-struct CallLimits
-{
-    qsizetype length;
-    qsizetype replacements;
-
-    CallLimits(const ZEPInterpolationLimits& limits, const QString& text)
-    {
-        qsizetype placeholders = 0;
-        for (QRegularExpressionMatchIterator it = placeholderPattern().globalMatch(text); it.hasNext(); it.next())
-            ++placeholders;
-        const auto atLeastZero = [](qsizetype v) { return std::max<qsizetype>(v, 0); };
-        length = std::max(atLeastZero(limits.resultLengthThreshold),
-                          atLeastZero(limits.resultLengthFactor) * qsizetype(text.size()));
-        replacements
-            = std::max(atLeastZero(limits.replacementThreshold), atLeastZero(limits.replacementFactor) * placeholders);
-    }
-};
 
 // The interpolation written the plain way: rebuild the whole text after every
 // replacement and search again from the start of the replacement. Each character
