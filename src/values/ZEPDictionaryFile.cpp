@@ -1,5 +1,7 @@
 // Dictionaries saved to and loaded from files, as their text and one line break.
 
+#include "marshalling/ZEPCodingTables_p.h"
+
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPParseError.h>
 
@@ -16,45 +18,15 @@ namespace {
 // first U+FFFD for bytes it cannot read.
 qsizetype firstBadUtf8(const QByteArray& bytes)
 {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype size = bytes.size();
-    qsizetype i = 0;
-    while (i < size) {
-        const unsigned char lead = data[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        qsizetype length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xbf;
-        if (lead >= 0xc2 && lead <= 0xdf) {
-            length = 2;
-        } else if (lead >= 0xe0 && lead <= 0xef) {
-            length = 3;
-            if (lead == 0xe0)
-                low = 0xa0; // overlong below
-            else if (lead == 0xed)
-                high = 0x9f; // surrogates above
-        } else if (lead >= 0xf0 && lead <= 0xf4) {
-            length = 4;
-            if (lead == 0xf0)
-                low = 0x90; // overlong below
-            else if (lead == 0xf4)
-                high = 0x8f; // beyond U+10FFFF above
-        } else {
-            return i;
-        }
-        if (size - i < length)
-            return i;
-        for (qsizetype k = 1; k < length; ++k) {
-            const unsigned char next = data[i + k];
-            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xbf))
-                return i;
-        }
-        i += length;
+    zepcoding::Utf8Bytes utf8;
+    qsizetype lead = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (!utf8.pending())
+            lead = i;
+        if (!utf8.take(uchar(bytes.at(i))))
+            return lead;
     }
-    return size;
+    return utf8.pending() ? lead : bytes.size();
 }
 
 void report(ZEPParseError* error, ZEPParseError::Kind kind, qsizetype offset)
