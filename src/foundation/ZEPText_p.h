@@ -47,6 +47,17 @@ Q_NEVER_INLINE inline void appendDecimal(QString& out, qint64 value)
     out.append(reinterpret_cast<const QChar*>(first), int(end - first));
 }
 
+// Appends `count` UTF-16 units. Qt 5 counts in int; every run appended this way is
+// part of a QString already, whose size fits.
+inline void appendUnits(QString& out, const char16_t* units, qsizetype count)
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    out.append(reinterpret_cast<const QChar*>(units), int(count));
+#else
+    out.append(reinterpret_cast<const QChar*>(units), count);
+#endif
+}
+
 // A text built by appending keeps no more than a quarter of its length unused: the
 // room that reserve() and growth left is given back once the text is complete.
 inline void trimSlack(QString& text)

@@ -96,6 +96,44 @@ void ZEPStringCoding::appendEncoded(QString& out, QStringView text, Form form)
         appendEncodedAs<Form::Plain>(out, text);
 }
 
+void ZEPStringCoding::RepeatedEncoding::encode(QStringView text)
+{
+    m_once.resize(0);
+    appendEncoded(m_once, text);
+}
+
+qsizetype ZEPStringCoding::RepeatedEncoding::size(int times) const
+{
+    return m_once.size() + m_once.count(QLatin1Char('!')) * 2 * qsizetype(times - 1);
+}
+
+void ZEPStringCoding::RepeatedEncoding::appendTo(QString& out, int times)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(m_once.constData());
+    const char16_t* const end = p + m_once.size();
+    if (times == 1) {
+        zeptext::appendUnits(out, p, end - p);
+        return;
+    }
+    while (p < end) {
+        const char16_t* const escape = findAny(p, end, u'!', u'!', u'!');
+        zeptext::appendUnits(out, p, escape - p);
+        if (escape == end)
+            break;
+        out += QLatin1Char('!');
+        appendRepeats(out, times - 1);
+        p = escape + 1;
+    }
+}
+
+void ZEPStringCoding::RepeatedEncoding::appendRepeats(QString& out, int count)
+{
+    const qsizetype units = 2 * qsizetype(count);
+    while (m_repeats.size() < units)
+        m_repeats += QLatin1String("21");
+    zeptext::appendUnits(out, reinterpret_cast<const char16_t*>(m_repeats.constData()), units);
+}
+
 // ---- decoding --------------------------------------------------------------
 
 namespace {

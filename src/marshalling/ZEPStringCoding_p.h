@@ -56,6 +56,29 @@ inline qsizetype stringSize(qsizetype units)
 // Appends the encoded form of `text`, up to its first U+0000, to `out`.
 void appendEncoded(QString& out, QStringView text, Form form = Form::Fast);
 
+// Texts encoded several times over, as the texts of nested dictionaries hold them:
+// encoding once gives plain characters and escapes, and each further encoding only
+// lengthens every "!" to "!21". So a text is encoded once and the rest is written out
+// directly, in time proportional to what is written. The buffers are kept from one
+// text to the next.
+class RepeatedEncoding
+{
+public:
+    // Encodes `text`, up to a U+0000 in it, once, for size() and appendTo().
+    void encode(QStringView text);
+    // The length of that text encoded `times` times (at least once).
+    qsizetype size(int times) const;
+    // Appends that text encoded `times` times (at least once) to `out`.
+    void appendTo(QString& out, int times);
+    // Appends what `count` further encodings add after a "!": "21" `count` times.
+    void appendRepeats(QString& out, int count);
+
+private:
+    QString m_once;
+    // "2121...", as long as the most encodings so far need.
+    QString m_repeats;
+};
+
 // What a decoding met besides the text it gave.
 struct DecodeNotes
 {

@@ -42,17 +42,6 @@ struct MarshalVisit
 };
 using Marshalling = zepguard::ThreadFrame<MarshalVisit, const ZEPDictionary*>;
 
-// Appends `count` UTF-16 units. Qt 5 counts in int; every run appended here is part of
-// a QString already, whose size fits.
-inline void appendUnits(QString& out, const char16_t* units, qsizetype count)
-{
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    out.append(reinterpret_cast<const QChar*>(units), int(count));
-#else
-    out.append(reinterpret_cast<const QChar*>(units), count);
-#endif
-}
-
 // One dictionary whose text is being written: the items still to write, and how deep
 // the text stands.
 class Level
@@ -270,27 +259,15 @@ private:
         return zero < 0;
     }
 
-    // Writes `text`, up to a U+0000 in it, encoded `encodings` times (at least once):
-    // encoded once, with every "!" followed by "21" encodings - 1 times.
+    // Writes `text`, up to a U+0000 in it, encoded `encodings` times (at least once).
     void writeEncoded(QStringView text, int encodings)
     {
         if (encodings == 1) {
             ZEPStringCoding::appendEncoded(m_out, text);
             return;
         }
-        m_scratch.resize(0);
-        ZEPStringCoding::appendEncoded(m_scratch, text);
-        const char16_t* p = reinterpret_cast<const char16_t*>(m_scratch.constData());
-        const char16_t* const end = p + m_scratch.size();
-        while (p < end) {
-            const char16_t* const escape = ZEPStringCoding::findAny(p, end, u'!', u'!', u'!');
-            appendUnits(m_out, p, escape - p);
-            if (escape == end)
-                break;
-            m_out += QLatin1Char('!');
-            appendRepeats(encodings - 1);
-            p = escape + 1;
-        }
+        m_encoding.encode(text);
+        m_encoding.appendTo(m_out, encodings);
     }
 
     // Writes the ASCII character `c`, which is not a plain one, encoded `encodings` times.
@@ -302,25 +279,14 @@ private:
         }
         static const char digits[] = "0123456789abcdef";
         m_out += QLatin1Char('!');
-        appendRepeats(encodings - 1);
+        m_encoding.appendRepeats(m_out, encodings - 1);
         m_out += QLatin1Char(digits[(c >> 4) & 15]);
         m_out += QLatin1Char(digits[c & 15]);
     }
 
-    // Writes "21" `count` times: what each further encoding adds after a "!".
-    void appendRepeats(int count)
-    {
-        const qsizetype units = 2 * qsizetype(count);
-        while (m_repeats.size() < units)
-            m_repeats += QLatin1String("21");
-        appendUnits(m_out, reinterpret_cast<const char16_t*>(m_repeats.constData()), units);
-    }
-
     QString& m_out;
-    // One value's or key's text encoded once, before it is written deeper down.
-    QString m_scratch;
-    // "2121...", as long as the deepest level so far needs.
-    QString m_repeats;
+    // A value's or key's text encoded once, before it is written deeper down.
+    ZEPStringCoding::RepeatedEncoding m_encoding;
     bool m_tooDeep = false;
 };
 

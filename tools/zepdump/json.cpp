@@ -1,5 +1,7 @@
 #include "zepdump_p.h"
 
+#include "marshalling/ZEPStringCoding_p.h"
+
 #include <zepbase/ZEPStrings.h>
 
 #include <QtCore/QJsonArray>
@@ -143,35 +145,25 @@ private:
     qsizetype m_written = 0;
     bool m_overBudget = false;
     QStringList* m_problems;
+    ZEPStringCoding::RepeatedEncoding m_encoding;
 };
 
-// Appends `text` as it reads `depth` levels down: encoded `depth` times. Encoding
-// once gives plain characters and escapes; each further time only lengthens every
-// "!" to "!21", so the library's encoder is asked once and the rest is counted out.
-// False, with nothing appended, past the budget.
+// Appends `text` as it reads `depth` levels down: encoded `depth` times. False, with
+// nothing appended, past the budget.
 bool Writer::append(const QString& text, int depth, QString* out)
 {
-    const QString encoded = depth == 0 ? text : marshalString(text);
-    const qsizetype bangs = depth > 1 ? encoded.count(QLatin1Char('!')) : 0;
-    const qsizetype size = encoded.size() + bangs * 2 * qsizetype(depth - 1);
+    if (depth > 0)
+        m_encoding.encode(text);
+    const qsizetype size = depth == 0 ? text.size() : m_encoding.size(depth);
     if (m_overBudget || size > m_budget - m_written) {
         m_overBudget = true;
         return false;
     }
     m_written += size;
-    if (bangs == 0) {
-        out->append(encoded);
-        return true;
-    }
-    const QString lengthening = QString(QLatin1String("21")).repeated(depth - 1);
-    qsizetype from = 0;
-    for (qsizetype bang = encoded.indexOf(QLatin1Char('!')); bang >= 0;
-         bang = encoded.indexOf(QLatin1Char('!'), bang + 1)) {
-        out->append(QStringView(encoded).mid(from, bang + 1 - from));
-        out->append(lengthening);
-        from = bang + 1;
-    }
-    out->append(QStringView(encoded).mid(from));
+    if (depth == 0)
+        out->append(text);
+    else
+        m_encoding.appendTo(*out, depth);
     return true;
 }
 
