@@ -25,6 +25,7 @@
 #ifndef ZEPBASE_ZEPTEXTREADER_P_H
 #define ZEPBASE_ZEPTEXTREADER_P_H
 
+#include "ZEPMarshalFormat_p.h"
 #include "ZEPStringCoding_p.h"
 
 #include <zepbase/ZEPParseError.h>
@@ -41,10 +42,10 @@
 
 namespace zepreader {
 
-// How deep the library's readers follow nesting: the outermost dictionary is level 1,
-// and a key path that walks into nested dictionaries counts their levels too. Qt's
-// JSON and CBOR readers stop at the same depth.
-constexpr int kMaxDepth = 1024;
+// How deep the library's readers follow nesting, the format's bound: the outermost
+// dictionary is level 1, and a key path that walks into nested dictionaries counts
+// their levels too.
+constexpr int kMaxDepth = zepformat::kMaxNesting;
 
 // Maps the positions of a decoded text to those of the text it was decoded from:
 // literal runs, where one unit stands for one, and tokens (an escape, a character of

@@ -9,6 +9,8 @@
 #ifndef ZEPBASE_ZEPNESTEDWALK_P_H
 #define ZEPBASE_ZEPNESTEDWALK_P_H
 
+#include "marshalling/ZEPMarshalFormat_p.h"
+
 #include <zepbase/ZEPDictionary.h>
 
 #include <algorithm>
@@ -16,9 +18,10 @@
 
 namespace zepnested {
 
-// Levels of nesting that are entered, the dictionary walked from being level 1; the
-// bound of Qt's JSON and CBOR readers and of the library's own.
-constexpr int kMaxNesting = 1024;
+// Levels of nesting that are entered, the dictionary walked from being level 1: the
+// bound of the library's text format, which is also that of Qt's JSON and CBOR
+// readers.
+constexpr int kMaxNesting = zepformat::kMaxNesting;
 
 // Why an own eDictionary entry is not entered.
 enum class Cut {
