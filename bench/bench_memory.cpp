@@ -111,19 +111,15 @@ int main(int argc, char** argv)
                 return 1;
             return 0;
         }
-        // The peak from here on: what making the text left free goes back to the
-        // system, and /proc/self/clear_refs sets the peak back to the resident set.
+        // The peak from here on, once what making the text left free has gone back to
+        // the system.
         malloc_trim(0);
-        if (std::FILE* reset = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", reset);
-            std::fclose(reset);
-        }
-        const long start = processStatusKiB("VmRSS:");
+        const PeakGrowth growth;
         ZEPDictionary* dictionary = ZEPDictionary::unmarshal(text);
         // The kernel folds the resident set into the peak at its own pace: the peak
         // is at least what is resident now.
-        const long held = processStatusKiB("VmRSS:") - start;
-        const long peak = std::max(processStatusKiB("VmHWM:") - start, held);
+        const long held = growth.residentKiB();
+        const long peak = std::max(growth.kib(), held);
         std::printf("read %s %ld %ld %ld\n", shape, long(text.size() * 2 / 1024), peak, held);
         dictionary->release();
         return 0;

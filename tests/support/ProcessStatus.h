@@ -55,6 +55,11 @@ public:
     {
         return m_start < 0 ? -1 : processStatusKiB("VmHWM:") - m_start;
     }
+    // The growth of the resident set itself, from construction to now.
+    long residentKiB() const
+    {
+        return m_start < 0 ? -1 : processStatusKiB("VmRSS:") - m_start;
+    }
 
 private:
     long m_start = -1;
