@@ -116,6 +116,21 @@ private:
     CutShort m_cut;
 };
 
+// Where a problem line places its problem: "offset N: ", or "<where>, offset N: ", N
+// counted in characters.
+QString placeAt(const QString& where, qsizetype characterOffset)
+{
+    return (where.isEmpty() ? QString(L("offset ")) : where + L(", offset ")) + QString::number(characterOffset)
+        + L(": ");
+}
+
+// What a decoding met: the bad escape "!<escape>", or else a zero byte.
+QString decodingProblem(bool badEscape, QStringView escape)
+{
+    return badEscape ? QString(L("bad escape ") + quoted(QLatin1Char('!') + escape.toString()))
+                     : QString(L("a zero byte ends the text early"));
+}
+
 // The problem lines. A text that holds both a bad escape and a zero byte is reported
 // once, for its bad escape: the lines of one text wait until the next line of another.
 class ProblemLines final : public zepreader::ReaderSink
@@ -136,15 +151,11 @@ public:
     void problem(const zepreader::ReadProblem& problem) override
     {
         const QString where = placeOf(problem);
-        const QString at = (where.isEmpty() ? QString(L("offset ")) : where + L(", offset "))
-            + QString::number(m_offsets.of(problem.offset)) + L(": ");
+        const QString at = placeAt(where, m_offsets.of(problem.offset));
         switch (problem.kind) {
         case ZEPParseError::BadEscape:
         case ZEPParseError::ZeroByte: {
-            const QString line = at
-                + (problem.kind == ZEPParseError::BadEscape
-                       ? QString(L("bad escape ") + quoted(QLatin1Char('!') + problem.detail.toString()))
-                       : QString(L("a zero byte ends the text early")));
+            const QString line = at + decodingProblem(problem.kind == ZEPParseError::BadEscape, problem.detail);
             if (m_pending.isEmpty() || m_pendingWhere != where) {
                 flush();
                 m_pending = line;
@@ -217,13 +228,10 @@ void checkDecoding(QStringView encoded, qsizetype encodedAt, const QString& wher
 {
     ZEPStringCoding::DecodeNotes notes;
     ZEPStringCoding::decode(encoded, &notes, false);
-    const QString prefix = where.isEmpty() ? QString(L("offset ")) : QString(where + L(", offset "));
-    if (notes.badEscapeAt >= 0) {
-        problems->append(prefix + QString::number(offsets.of(encodedAt + notes.badEscapeAt)) + L(": bad escape ")
-                         + quoted(QLatin1Char('!') + notes.escapeText().toString()));
-    } else if (notes.zeroAt >= 0) {
-        problems->append(prefix + QString::number(offsets.of(encodedAt + notes.zeroAt))
-                         + L(": a zero byte ends the text early"));
+    const bool badEscape = notes.badEscapeAt >= 0;
+    if (badEscape || notes.zeroAt >= 0) {
+        problems->append(placeAt(where, offsets.of(encodedAt + (badEscape ? notes.badEscapeAt : notes.zeroAt)))
+                         + decodingProblem(badEscape, notes.escapeText()));
     }
 }
 
