@@ -80,11 +80,9 @@ ZEPRef<ZEPDictionary> ZEPDictionary::loadFromFile(const QString& path, ZEPParseE
     // text here (Qt 5's fromUtf8 of a QByteArray stops there). A leading byte-order mark
     // is dropped by fromUtf8.
     const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
+    ZEPRef<ZEPDictionary> dictionary = ZEPRef<ZEPDictionary>::adopt(unmarshal(text, error));
     if (!error)
-        return ZEPRef<ZEPDictionary>::adopt(unmarshal(text));
-    ZEPParseError textError;
-    ZEPRef<ZEPDictionary> dictionary = ZEPRef<ZEPDictionary>::adopt(unmarshal(text, &textError));
-    *error = textError;
+        return dictionary;
     // Bytes that are not UTF-8 are met first, when the file is decoded; what the
     // reader makes of their U+FFFD follows from them.
     const qsizetype badUtf8 = firstBadUtf8(bytes);
