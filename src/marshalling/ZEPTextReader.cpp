@@ -176,6 +176,7 @@ public:
     {
         if (m_pending > 0) {
             if (value >= m_low && value <= m_high) {
+                m_origins[m_taken++] = origin;
                 if (--m_pending == 0)
                     unit(m_leadOrigin, m_width);
                 m_low = 0x80;

@@ -88,6 +88,16 @@ const CommandRow kCommands[] = {
      exact("inner: dictionary (1 item)\n  deep: dictionary (1 item)\n    s: string \"a\" (cut short)\nx: long 1\n"),
      exact("zepdump: inputs/nested-bad-escape.txt: item 0 \"inner\" > 0 \"deep\" > 0 \"s\", offset 23: bad escape "
            "\"!zz\"\n")},
+    // Escaped bytes that break off a character read as one U+FFFD each; the places
+    // after them still count every escape.
+    {"tree_nested_broken_characters", {"inputs/nested-broken-utf8.txt"}, nullptr, 1,
+     exact("x: dictionary (0 items)\ny: dictionary (0 items)\n"),
+     exact("zepdump: inputs/nested-broken-utf8.txt: item 0 \"x\" > 0, offset 3: not a key=value item: "
+           "\"\xef\xbf\xbd\xef\xbf\xbd\"\n"
+           "zepdump: inputs/nested-broken-utf8.txt: item 0 \"x\" > 1, offset 12: not a key=value item: \"d\"\n"
+           "zepdump: inputs/nested-broken-utf8.txt: item 1 \"y\" > 0, offset 17: not a key=value item: "
+           "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\"\n"
+           "zepdump: inputs/nested-broken-utf8.txt: item 1 \"y\" > 1, offset 29: not a key=value item: \"d\"\n")},
     {"tree_not_utf8", {"inputs/not-utf8.txt"}, nullptr, 1, exact("caf\xef\xbf\xbd: long 1\n"),
      exact("zepdump: inputs/not-utf8.txt: the text is not valid UTF-8; malformed bytes read as U+FFFD\n")},
     // Offsets count characters, not bytes.
