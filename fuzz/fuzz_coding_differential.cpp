@@ -8,17 +8,20 @@
 // unit per byte from a small alphabet of what encoded text is made of (plain
 // characters, "!", hex digits of both cases, separators, U+0000, characters of two
 // to four UTF-8 bytes, lone surrogates), which reaches the escape paths far sooner.
-// Every text is also encoded, and its encoding decoded both ways.
+// Every text is also encoded, and its encoding decoded both ways. The reader's
+// position map of each decoding is checked against the decoder too.
 
 #include "FuzzSupport.h"
 
 #include "marshalling/ZEPStringCoding_p.h"
+#include "marshalling/ZEPTextReader_p.h"
 
 #include <zepbase/ZEPStrings.h>
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -52,21 +55,43 @@ QString textFrom(const uint8_t* data, size_t size)
 
 [[noreturn]] void fail(int line, const char* what, const QString& text)
 {
-    std::fprintf(stderr, "line %d: fast and plain forms differ: %s\ninput: %s\n", line, what,
-                 fuzz::show(text).constData());
+    std::fprintf(stderr, "line %d: %s\ninput: %s\n", line, what, fuzz::show(text).constData());
     std::abort();
 }
 
-#define SAME(condition, what, text)                                                                                    \
+#define CHECK(condition, what, text)                                                                                   \
     do {                                                                                                               \
         if (!(condition))                                                                                              \
             fail(__LINE__, what, text);                                                                                \
     } while (false)
+#define SAME(condition, what, text) CHECK(condition, "fast and plain forms differ: " what, text)
+#define MAPPED(condition, what, text) CHECK(condition, "position map: " what, text)
 
 bool sameNotes(const ZEPStringCoding::DecodeNotes& a, const ZEPStringCoding::DecodeNotes& b)
 {
     return a.badEscapeAt == b.badEscapeAt && a.escapeText() == b.escapeText() && a.zeroAt == b.zeroAt
         && a.fromBytes == b.fromBytes;
+}
+
+// The place the position map gives a decoded unit is where the decoder starts on it:
+// the encoded text before that place decodes to the units before it (all but the
+// first half of a surrogate pair, for its second half). Sampled, so that a long text
+// stays quick.
+void checkPositionMap(const QString& encoded, const QString& decoded, bool fromBytes)
+{
+    zepreader::PositionMap map;
+    zepreader::buildPositionMap(map, encoded, decoded.size(), fromBytes);
+    const qsizetype step = std::max<qsizetype>(1, decoded.size() / 24);
+    qsizetype previous = 0;
+    for (qsizetype at = 0; at < decoded.size(); at += step) {
+        const qsizetype place = map.sourceOf(at);
+        MAPPED(place >= previous && place < encoded.size(), "place out of order or out of the text", encoded);
+        previous = place;
+        const qsizetype before = ZEPStringCoding::decode(QStringView(encoded).left(place), nullptr, false).size();
+        const bool secondHalf = at > 0 && decoded.at(at - 1).isHighSurrogate() && decoded.at(at).isLowSurrogate();
+        MAPPED(before == at || (secondHalf && before == at - 1), "the text before a place decodes to other units",
+               encoded);
+    }
 }
 
 void checkDecoding(const QString& encoded)
@@ -77,6 +102,7 @@ void checkDecoding(const QString& encoded)
     const QString plain = ZEPStringCoding::decode(encoded, &plainNotes, false, Form::Plain);
     SAME(fast == plain, "decode", encoded);
     SAME(sameNotes(fastNotes, plainNotes), "decode notes", encoded);
+    checkPositionMap(encoded, plain, plainNotes.fromBytes);
 
     // Into a buffer, as the dictionary reader decodes a nested text: the same text,
     // and never more units than the encoded text has.
