@@ -127,7 +127,7 @@ QString rebuildingInterpolation(const QList<ZEPDictionaryBase*>& dictionaries, c
             position += length;
             continue;
         }
-        ZEPBase::logDebug(QStringLiteral("found rep: %1 for %2").arg(replacement).arg(name));
+        ZEPBase::logDebug(QStringLiteral("found rep: %1 for %2").arg(replacement, name));
         result = result.left(position) + replacement + result.mid(position + length);
     }
     return result;

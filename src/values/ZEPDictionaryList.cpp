@@ -313,7 +313,10 @@ private:
         }
         ++m_replacements;
         m_length = length;
-        zeptext::fillTwoMarkers(m_line, QLatin1String("found rep: "), replacement, QLatin1String(" for "), name);
+        // The replacement and the name as they are, as one arg() call with both would
+        // put them in: a "%1" in the replacement is not filled with the name.
+        m_line.resize(0);
+        m_line.append(QLatin1String("found rep: ")).append(replacement).append(QLatin1String(" for ")).append(name);
         ZEPBase::logDebug(m_line);
 
         consumeTo(cursor, false);

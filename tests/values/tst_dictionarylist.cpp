@@ -109,7 +109,7 @@ private:
 
 QString rep(const QString& replacement, const QString& name)
 {
-    return QStringLiteral("found rep: %1 for %2").arg(replacement).arg(name);
+    return QStringLiteral("found rep: ") + replacement + QStringLiteral(" for ") + name;
 }
 
 } // namespace
@@ -185,8 +185,14 @@ INSTANTIATE_TEST_SUITE_P(
                           "Untranslated",
                           {rep("Untranslated", "x")},
                           true},
-        // The log line's "%1" is filled first, so a marker in the replacement takes the name.
-        InterpolationCase{"LogLineFilledByTwoSuccessiveArgs", {{{"x", "!251"}}}, "%{x}", "%1", {"found rep: x for %2"}},
+        // The log line shows markers in the replacement and the name as they are.
+        InterpolationCase{
+            "LogLineKeepsMarkersInTheReplacement", {{{"x", "!251"}}}, "%{x}", "%1", {"found rep: %1 for x"}},
+        InterpolationCase{"LogLineKeepsMarkersOfBothOrders",
+                          {{{"x", "!252!20!251!20!25L1"}}},
+                          "%{x}",
+                          "%2 %1 %L1",
+                          {"found rep: %2 %1 %L1 for x"}},
         // Replacements are searched again from their start.
         InterpolationCase{"NestedPlaceholderIsFilled",
                           {{{"a", "<%{b}>"}, {"b", "B"}}},
