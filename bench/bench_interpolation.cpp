@@ -161,10 +161,47 @@ void referenceRow(benchmark::State& state, int chars)
     state.SetItemsProcessed(state.iterations() * (input.text.size() / kPlaceholderSpacing));
 }
 
+// A stored dictionary of 11 KB: 20 doubling levels (l0 = "%{l1}%{l1}", ...) whose
+// last value holds 800 placeholders that no dictionary holds, filled from `%{l0}` by
+// a list that holds it `places` times. Each unknown name is asked of every entry, so
+// without a bound on lookups 100 places cost 100 times the lookups of one; the call
+// ends at the default limits either way.
+void unknownNamesRow(benchmark::State& state, int places)
+{
+    const MessageCapture silent(MessageCapture::Discard);
+    auto* stored = new ZEPDictionary;
+    const auto placeholder = [](const QString& name) { return QStringLiteral("%{") + name + QLatin1Char('}'); };
+    for (int i = 0; i < 20; ++i) {
+        const QString next = placeholder(QStringLiteral("l%1").arg(i + 1));
+        stored->set(QStringLiteral("l%1").arg(i), next + next);
+    }
+    QString unknowns;
+    for (int i = 0; i < 800; ++i)
+        unknowns += placeholder(QStringLiteral("u%1").arg(i));
+    stored->set(QStringLiteral("l20"), unknowns);
+    ZEPDictionaryList list;
+    for (int i = 0; i < places; ++i)
+        list.append(stored);
+    stored->release();
+    const QString text = QStringLiteral("%{l0}");
+    qsizetype produced = 0;
+    for (auto _ : state) {
+        const QString result = list.interpolateString(text, nullptr);
+        produced = result.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["characters_out"] = double(produced);
+}
+
 } // namespace
 
 void registerInterpolationBenchmarks()
 {
+    for (int places : {1, 100}) {
+        const std::string shape = "/800-unknown-names/" + std::to_string(places) + (places == 1 ? "-dict" : "-dicts");
+        benchmark::RegisterBenchmark(("interpolate/interpolateString" + shape).c_str(), unknownNamesRow, places);
+    }
     const int sizes[] = {10 << 10, 100 << 10, 1 << 20};
     for (int chars : sizes) {
         const std::string shape = "/50names-3dicts/" + sizeLabel(chars);

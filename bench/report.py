@@ -340,6 +340,11 @@ def main():
         c.faster(f"vs the rebuilding loop at {s}", f"interpolate/interpolateString/50names-3dicts/{s}",
                  f"interpolate/anchor:rebuilding-loop/50names-3dicts/{s}", 300 if s == "1MiB" else None)
 
+    c.section("interpolateString, 800 unknown names below 20 doubling levels: 100 dictionaries / 1")
+    c.costs("the same stored dictionary 100 times in the list / once",
+            "interpolate/interpolateString/800-unknown-names/100-dicts",
+            "interpolate/interpolateString/800-unknown-names/1-dict", 1.5)
+
     c.section("localization (info)")
     c.costs("translatorForLocale cached / QMap::value of the built key", "l10n/translatorForLocale/cached/1",
             "l10n/anchor:QMap::value(arg-key)/cached/1")

@@ -4,7 +4,8 @@
 // dictionary holds is never consumed, and the expansion stays within the limits: the
 // result never grows past the length limit (a text already longer may only shrink),
 // no more replacements are made than allowed, and at most one line, the last, says a
-// limit was reached.
+// limit was reached. Every dictionary asked about a name counts against the lookup
+// limit.
 //
 // In "clean" inputs the literal parts hold no "%", "{", "}", "!" or "#", so no
 // placeholder can be formed across the edge of a replacement and every value decodes
@@ -115,6 +116,7 @@ struct Filling
     CallLimits bound;
     QStringList names;
     qsizetype replacements = 0;
+    qsizetype lookups = 0;
     bool stopped = false;
 };
 
@@ -133,14 +135,25 @@ void fill(const QList<ZEPDictionary*>& dictionaries, const QString& text, qsizet
         const qsizetype length = match.capturedLength();
         out += text.mid(last, start - last);
         last = match.capturedEnd();
+        if (filling.names.contains(name)) {
+            out += match.captured(0);
+            continue;
+        }
+        // Each dictionary asked is one lookup.
         const ZEPDictionary* holder = nullptr;
         for (const ZEPDictionary* d : dictionaries) {
+            if (filling.lookups == filling.bound.lookups) {
+                filling.stopped = true;
+                out += text.mid(start);
+                return;
+            }
+            ++filling.lookups;
             if (d->contains(name)) {
                 holder = d;
                 break;
             }
         }
-        if (!holder || filling.names.contains(name)) {
+        if (!holder) {
             out += match.captured(0);
             continue;
         }
@@ -203,7 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QStringList lines = fuzz::takeLoggedLines();
     const QByteArray where = "text: " + fuzz::show(text) + "\nresult: " + fuzz::show(result)
         + "\nlimits: " + QByteArray::number(qlonglong(bound.length)) + " characters, "
-        + QByteArray::number(qlonglong(bound.replacements)) + " replacements";
+        + QByteArray::number(qlonglong(bound.replacements)) + " replacements, "
+        + QByteArray::number(qlonglong(bound.lookups)) + " lookups";
 
     int repLines = 0;
     int limitLines = 0;
@@ -226,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     if (clean) {
-        Filling filling{bound, {}, 0, false};
+        Filling filling{bound, {}, 0, 0, false};
         QString expected;
         fill(dictionaries, text, 0, expected, filling);
         FUZZ_CHECK(result == expected, where + "\nexpected: " + fuzz::show(expected));

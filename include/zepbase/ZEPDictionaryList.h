@@ -13,8 +13,11 @@ class ZEPDictionaryBase;
 // How far one interpolateString() call may expand its text: the text as it stands
 // (filled and still to be read) grows to at most max(resultLengthThreshold,
 // resultLengthFactor x the text's length) characters, in at most max(replacementThreshold,
-// replacementFactor x the "%{name}" placeholders in the text) replacements. Negative
-// numbers count as 0; a default-made value holds the defaults (docs/limits.md).
+// replacementFactor x the "%{name}" placeholders in the text) replacements. Each entry
+// asked about a name is one lookup, and a call makes at most as many as a list of one
+// entry can make within those two limits: the replacement limit, plus a quarter of the
+// length limit (or of the text's length when longer), plus 1. Negative numbers count as
+// 0; a default-made value holds the defaults (docs/limits.md).
 struct ZEPInterpolationLimits
 {
     qsizetype resultLengthThreshold = 8 * 1024 * 1024;

@@ -74,6 +74,17 @@ qsizetype scaledLimit(qsizetype threshold, qsizetype factor, qsizetype count)
     return std::max(threshold, scaled);
 }
 
+// The dictionary lookups that a list of one entry can make within the other two
+// limits: each placeholder it is asked about is filled (at most `replacements`, and
+// one more that a limit refuses), or stays in the text, which never holds more than
+// `length` characters, at 4 characters or more. Saturating.
+qsizetype lookupLimitWithin(qsizetype replacements, qsizetype length)
+{
+    const qsizetype most = std::numeric_limits<qsizetype>::max();
+    const qsizetype rest = length / 4 + 1;
+    return replacements > most - rest ? most : replacements + rest;
+}
+
 // Fills placeholders in one forward pass. What is still to be scanned is a stack of
 // segments: a replacement lies on top of the unread rest of the text it was put
 // into, so "search again from the start of the replacement" is reading the stack
@@ -107,6 +118,7 @@ public:
         m_length = text.size();
         m_lengthLimit = scaledLimit(m_limits.resultLengthThreshold, m_limits.resultLengthFactor, text.size());
         m_replacementLimit = std::max<qsizetype>(m_limits.replacementThreshold, 0);
+        m_lookupLimit = lookupLimitWithin(m_replacementLimit, std::max(m_lengthLimit, m_length));
         m_output.reserve(text.size());
         m_stack.push_back(Segment{text, 0, 0});
         while (!m_stack.empty()) {
@@ -238,6 +250,15 @@ private:
         return m_replacementLimit;
     }
 
+    qsizetype lookupLimit()
+    {
+        if (!m_lookupsCounted) {
+            m_lookupsCounted = true;
+            m_lookupLimit = lookupLimitWithin(replacementLimit(), std::max(m_lengthLimit, qsizetype(m_text->size())));
+        }
+        return m_lookupLimit;
+    }
+
     void logLimit(QLatin1String what, qsizetype limit)
     {
         QString line = QLatin1String("interpolateString stopped at its ") + what + QLatin1String(" limit (");
@@ -293,7 +314,11 @@ private:
         }
         ++cursor.offset;
 
-        ZEPDictionaryBase* holder = inChain(name) ? nullptr : firstHolder(name);
+        ZEPDictionaryBase* holder = nullptr;
+        if (!inChain(name) && !findHolder(name, &holder)) {
+            logLimit(QLatin1String("lookup"), m_lookupLimit);
+            return false;
+        }
         if (!holder) {
             skipTo(cursor);
             return true;
@@ -340,13 +365,20 @@ private:
         return true;
     }
 
-    ZEPDictionaryBase* firstHolder(const QString& name) const
+    // Sets `*holder` to the first entry that holds `name`, or to null. Every entry asked
+    // counts against the lookup limit; false when the limit stops the call first.
+    bool findHolder(const QString& name, ZEPDictionaryBase** holder)
     {
         for (ZEPDictionaryBase* dictionary : m_dictionaries) {
-            if (dictionary->contains(name))
-                return dictionary;
+            if (m_lookups >= m_lookupLimit && m_lookups >= lookupLimit())
+                return false;
+            ++m_lookups;
+            if (dictionary->contains(name)) {
+                *holder = dictionary;
+                return true;
+            }
         }
-        return nullptr;
+        return true;
     }
 
     const QList<ZEPDictionaryBase*>& m_dictionaries;
@@ -360,6 +392,9 @@ private:
     qsizetype m_replacements = 0;
     qsizetype m_replacementLimit = 0;
     bool m_placeholdersCounted = false;
+    qsizetype m_lookups = 0;
+    qsizetype m_lookupLimit = 0;
+    bool m_lookupsCounted = false;
     QString m_output;
     QString m_name;
     QString m_line;

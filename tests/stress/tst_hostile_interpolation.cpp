@@ -9,6 +9,7 @@
 #include "RowName.h"
 
 #include <zepbase/ZEPDictionary.h>
+#include <zepbase/ZEPDictionaryBase.h>
 #include <zepbase/ZEPDictionaryList.h>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,114 @@ INSTANTIATE_TEST_SUITE_P(
                                  kDefaultReplacements, "%\\{n\\d+\\}", 0, kDefaultPeakKiB},
                       AttackCase{"PermutationsSmallLength", permutations(12), limits(10000, kDefaultReplacements),
                                  "result length", 10000, "%\\{n\\d+\\}", 66, kSmallPeakKiB}),
+    rowName);
+
+// Asks a dictionary it shares and adds each name it is asked about to a count.
+class CountingDictionary : public ZEPDictionaryBase
+{
+public:
+    CountingDictionary(ZEPDictionary* inner, qsizetype* asked)
+        : m_inner(inner)
+        , m_asked(asked)
+    {
+        m_inner->retain();
+    }
+    ~CountingDictionary() override { m_inner->release(); }
+    CountingDictionary(const CountingDictionary&) = delete;
+    CountingDictionary& operator=(const CountingDictionary&) = delete;
+
+    void clear() override { m_inner->clear(); }
+    void set(const QString& key, const QString& value) override { m_inner->set(key, value); }
+    QString get(const QString& key) const override { return m_inner->get(key); }
+    bool contains(const QString& key) const override
+    {
+        ++*m_asked;
+        return m_inner->contains(key);
+    }
+    QStringList keys() const override { return m_inner->keys(); }
+    QStringList values() const override { return m_inner->values(); }
+    ZEPValue getValue(const QString& key) const override { return m_inner->getValue(key); }
+
+private:
+    ZEPDictionary* m_inner;
+    qsizetype* m_asked;
+};
+
+enum class ListShape { One, SameHundredTimes, HolderAfter99Others };
+
+struct ManyDictionariesCase
+{
+    const char* name;
+    ListShape shape;
+    const char* stoppedBy;
+};
+
+std::ostream& operator<<(std::ostream& os, const ManyDictionariesCase& c)
+{
+    return os << c.name;
+}
+
+class HostileInterpolationManyDictionaries : public ::testing::TestWithParam<ManyDictionariesCase>
+{
+};
+
+// A stored dictionary of 11 KB whose 20 doubling levels end in 800 placeholders that
+// no dictionary holds, filled from a list of 1 or of 100 dictionaries: each unknown
+// name is asked of every one. The call asks no more dictionaries with 100 than one
+// dictionary can be asked within the limits, and stops there with one line.
+TEST_P(HostileInterpolationManyDictionaries, AsksNoMoreDictionariesThanOneCanBeAsked)
+{
+    const ManyDictionariesCase& c = GetParam();
+    QString unknowns;
+    for (int i = 0; i < 800; ++i)
+        unknowns += placeholder(QStringLiteral("u%1").arg(i));
+    auto* stored = new ZEPDictionary;
+    for (const auto& entry : doubling(20, unknowns))
+        stored->set(entry.first, entry.second);
+    ASSERT_GT(stored->marshal().size(), 10000);
+
+    qsizetype asked = 0;
+    ZEPDictionaryList list;
+    auto* holder = new CountingDictionary(stored, &asked);
+    stored->release();
+    if (c.shape == ListShape::HolderAfter99Others) {
+        for (int i = 0; i < 99; ++i) {
+            auto* other = new ZEPDictionary;
+            other->set(QStringLiteral("k%1").arg(i), QStringLiteral("v"));
+            auto* counted = new CountingDictionary(other, &asked);
+            other->release();
+            list.append(counted);
+            counted->release();
+        }
+    }
+    const int places = c.shape == ListShape::SameHundredTimes ? 100 : 1;
+    for (int i = 0; i < places; ++i)
+        list.append(holder);
+    holder->release();
+
+    const QString text = placeholder(QStringLiteral("l0"));
+    const CallLimits bound(list.interpolationLimits(), text);
+    MessageCapture log;
+    const QString result = list.interpolateString(text, nullptr);
+    const Lines lines(log.take());
+
+    const bool byLookups = std::strcmp(c.stoppedBy, "lookup") == 0;
+    EXPECT_EQ(lines.others, QStringList{limitLine(c.stoppedBy, byLookups ? bound.lookups : bound.length)});
+    EXPECT_LE(asked, bound.lookups);
+    if (byLookups) {
+        EXPECT_EQ(asked, bound.lookups);
+    } else {
+        // One dictionary is asked once for each placeholder read.
+        EXPECT_EQ(asked, lines.replacements + result.count(QLatin1String("%{u")) + 1);
+    }
+    EXPECT_TRUE(QString(result).remove(QRegularExpression(QStringLiteral("%\\{[lu]\\d+\\}"))).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, HostileInterpolationManyDictionaries,
+    ::testing::Values(ManyDictionariesCase{"OneDictionary", ListShape::One, "result length"},
+                      ManyDictionariesCase{"SameDictionaryHundredTimes", ListShape::SameHundredTimes, "lookup"},
+                      ManyDictionariesCase{"HolderAfter99Others", ListShape::HolderAfter99Others, "lookup"}),
     rowName);
 
 // A chain of 20,000 distinct names, each value the next placeholder and the last one

@@ -30,10 +30,15 @@ inline QString limitLine(const char* what, qsizetype limit)
 }
 
 // The limits that `limits` sets for one call on `text`; a negative setting counts as 0.
+// `lookups` counts the dictionaries asked about names: as many as a list of one can be
+// asked within the other two, each placeholder asked about being filled (one more than
+// the replacements when a limit refuses it) or left in the text of at most
+// max(length, text length) characters, 4 characters or more each.
 struct CallLimits
 {
     qsizetype length;
     qsizetype replacements;
+    qsizetype lookups;
 
     CallLimits(const ZEPInterpolationLimits& limits, const QString& text)
     {
@@ -45,6 +50,7 @@ struct CallLimits
                           atLeastZero(limits.resultLengthFactor) * qsizetype(text.size()));
         replacements
             = std::max(atLeastZero(limits.replacementThreshold), atLeastZero(limits.replacementFactor) * placeholders);
+        lookups = replacements + std::max(length, qsizetype(text.size())) / 4 + 1;
     }
 };
 

@@ -278,6 +278,7 @@ QString referenceInterpolation(const QList<ZEPDictionaryBase*>& list, const QStr
     const QRegularExpression& pattern = placeholderPattern();
     const CallLimits bound(limits, text);
     qsizetype replacements = 0;
+    qsizetype lookups = 0;
     QString result = text;
     std::vector<QStringList> chains(size_t(result.size()));
     int pos = 0;
@@ -292,6 +293,11 @@ QString referenceInterpolation(const QList<ZEPDictionaryBase*>& list, const QStr
         ZEPDictionaryBase* holder = nullptr;
         if (!enclosing.contains(name)) {
             for (ZEPDictionaryBase* d : list) {
+                if (lookups == bound.lookups) {
+                    ZEPBase::logDebug(limitLine("lookup", bound.lookups));
+                    return result;
+                }
+                ++lookups;
                 if (d->contains(name)) {
                     holder = d;
                     break;
@@ -351,12 +357,14 @@ public:
         return s;
     }
 
-    std::vector<Entries> dictionaries()
+    // Up to `most` dictionaries, each holding a name with a chance of 2 in 3, or of 1
+    // in `sparse` when that is given.
+    std::vector<Entries> dictionaries(int most = 2, int sparse = 0)
     {
-        std::vector<Entries> entries(size_t(1 + pick(2)));
+        std::vector<Entries> entries(size_t(1 + pick(most)));
         for (Entries& dictionary : entries) {
             for (const QString& name : std::as_const(m_names)) {
-                if (pick(3) != 0)
+                if (sparse ? pick(sparse) == 0 : pick(3) != 0)
                     dictionary.emplace_back(name, fragment(5));
             }
         }
@@ -429,6 +437,36 @@ TEST(InterpolationProperty, StopsWhereThePlainRebuildingLoopStops)
         stopped += !expectedLog.isEmpty() && expectedLog.last().startsWith(QLatin1String("Error  interpolateString"));
     }
     EXPECT_GT(stopped, 300) << "the limits were reached too rarely to show anything";
+}
+
+// Many dictionaries that each miss most names: the lookup limit stops the call where
+// the rebuilding loop, counting every dictionary it asks, stops.
+TEST(InterpolationProperty, StopsAtTheLookupLimitWhereThePlainRebuildingLoopStops)
+{
+    RandomCases random(20250917u);
+    int stoppedByLookups = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const std::vector<Entries> entries = random.dictionaries(8, 6);
+        const QString text = random.fragment(12);
+        ZEPInterpolationLimits limits;
+        limits.resultLengthThreshold = random.pick(40);
+        limits.resultLengthFactor = random.pick(2);
+        limits.replacementThreshold = random.pick(4);
+        limits.replacementFactor = 0;
+        Dictionaries owned(entries);
+        ZEPDictionaryList list(owned.list());
+        list.setInterpolationLimits(limits);
+        SCOPED_TRACE(describe(entries, text));
+
+        MessageCapture capture;
+        const QString expected = referenceInterpolation(owned.list(), text, limits);
+        const QStringList expectedLog = capture.messages();
+        capture.clear();
+        ASSERT_EQ(list.interpolateString(text, nullptr), expected);
+        ASSERT_EQ(capture.messages(), expectedLog);
+        stoppedByLookups += !expectedLog.isEmpty() && expectedLog.last().contains(QLatin1String("its lookup limit"));
+    }
+    EXPECT_GT(stoppedByLookups, 300) << "the lookup limit was reached too rarely to show anything";
 }
 
 // --- Limits --------------------------------------------------------------------
@@ -570,6 +608,88 @@ INSTANTIATE_TEST_SUITE_P(
                   {limitLine("replacement", 0)}},
         LimitCase{"HugeFactorsSaturate", limits(0, kMost, 0, kMost), {{"x", "1"}}, "%{x}", "1", {rep("1", "x")}}),
     rowName);
+
+// Each dictionary asked about a name is one lookup. The limit is the replacement limit
+// plus a quarter of the length limit plus 1, so one dictionary never reaches it.
+struct LookupCase
+{
+    const char* name;
+    ZEPInterpolationLimits limits;
+    std::vector<Entries> dictionaries;
+    QString text;
+    QString expected;
+    QStringList log;
+    qsizetype lookups; // the dictionaries asked, in all
+};
+
+std::ostream& operator<<(std::ostream& os, const LookupCase& c)
+{
+    return os << c.name;
+}
+
+class InterpolationLookupLimit : public ::testing::TestWithParam<LookupCase>
+{
+};
+
+TEST_P(InterpolationLookupLimit, CountsEveryDictionaryAsked)
+{
+    const LookupCase& c = GetParam();
+    Dictionaries owned(c.dictionaries);
+    ZEPDictionaryList list(owned.list());
+    list.setInterpolationLimits(c.limits);
+
+    MessageCapture capture;
+    EXPECT_EQ(list.interpolateString(c.text, nullptr), c.expected);
+    EXPECT_EQ(capture.messages(), c.log);
+    qsizetype asked = 0;
+    for (size_t i = 0; i < c.dictionaries.size(); ++i)
+        asked += owned[i]->asked.size();
+    EXPECT_EQ(asked, c.lookups);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, InterpolationLookupLimit,
+                         ::testing::Values(
+                             // 2 + 8 / 4 + 1 = 5 lookups: four for the first "x", one more for the second.
+                             LookupCase{"StopsInTheMiddleOfTheList",
+                                        limits(8, 0, 2, 0),
+                                        {{}, {}, {}, {{"x", "1"}}},
+                                        "%{x}%{x}",
+                                        "1%{x}",
+                                        {rep("1", "x"), limitLine("lookup", 5)},
+                                        5},
+                             // 1 + 8 / 4 + 1 = 4 lookups, all of them made.
+                             LookupCase{"ExactlyTheLookupLimitIsWithinIt",
+                                        limits(8, 0, 1, 0),
+                                        {{}, {{"x", "1"}}},
+                                        "%{x}%{y}",
+                                        "1%{y}",
+                                        {rep("1", "x")},
+                                        4},
+                             // Unknown names cost a lookup in every dictionary: 0 + 20 / 4 + 1 = 6.
+                             LookupCase{"UnknownNamesAskEveryDictionary",
+                                        limits(20, 0, 0, 0),
+                                        {{}, {}, {}, {}, {}, {}, {}, {}, {}, {}},
+                                        "%{u}%{u}%{u}%{u}%{u}",
+                                        "%{u}%{u}%{u}%{u}%{u}",
+                                        {limitLine("lookup", 6)},
+                                        6},
+                             // A text longer than the length limit counts with its own length: 0 + 16 / 4 + 1.
+                             LookupCase{"TextLongerThanTheLengthLimit",
+                                        limits(0, 0, 0, 0),
+                                        {{}, {}},
+                                        "%{u}%{u}%{u}%{u}",
+                                        "%{u}%{u}%{u}%{u}",
+                                        {limitLine("lookup", 5)},
+                                        5},
+                             // A name that leads back to one being filled is not looked up.
+                             LookupCase{"NamesThatLeadBackAreNotLookedUp",
+                                        limits(100, 0, 1, 0),
+                                        {{}, {{"a", "%{a}%{a}%{a}"}}},
+                                        "%{a}",
+                                        "%{a}%{a}%{a}",
+                                        {rep("%{a}%{a}%{a}", "a")},
+                                        2}),
+                         rowName);
 
 TEST(InterpolationLimits, DefaultsAreSetPerListAndTravelWithCopies)
 {
