@@ -7,11 +7,12 @@
 // limit was reached. Every dictionary asked about a name counts against the lookup
 // limit.
 //
-// In "clean" inputs the literal parts hold no "%", "{", "}", "!" or "#", so no
+// In "clean" inputs the fixed pieces hold no "%", "{", "}", "!" or "#", so no
 // placeholder can be formed across the edge of a replacement and every value decodes
 // to itself; there the result must be the recursive filling in which a placeholder
 // that leads back to a name being filled is left as it is, with one debug line per
-// replacement, stopped where a replacement would pass a limit.
+// replacement, stopped where a replacement would pass a limit, and a literal entry's
+// value put in without being searched.
 
 #include "FuzzSupport.h"
 #include "InterpolationLimits.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -114,6 +116,7 @@ bool isKnown(const QList<ZEPDictionary*>& dictionaries, const QString& name)
 struct Filling
 {
     CallLimits bound;
+    std::vector<bool> literal;
     QStringList names;
     qsizetype replacements = 0;
     qsizetype lookups = 0;
@@ -141,15 +144,17 @@ void fill(const QList<ZEPDictionary*>& dictionaries, const QString& text, qsizet
         }
         // Each dictionary asked is one lookup.
         const ZEPDictionary* holder = nullptr;
-        for (const ZEPDictionary* d : dictionaries) {
+        bool holderIsLiteral = false;
+        for (int i = 0; i < dictionaries.size(); ++i) {
             if (filling.lookups == filling.bound.lookups) {
                 filling.stopped = true;
                 out += text.mid(start);
                 return;
             }
             ++filling.lookups;
-            if (d->contains(name)) {
-                holder = d;
+            if (dictionaries.at(i)->contains(name)) {
+                holder = dictionaries.at(i);
+                holderIsLiteral = filling.literal.at(size_t(i));
                 break;
             }
         }
@@ -166,6 +171,10 @@ void fill(const QList<ZEPDictionary*>& dictionaries, const QString& text, qsizet
             return;
         }
         ++filling.replacements;
+        if (holderIsLiteral) {
+            out += value;
+            continue;
+        }
         filling.names.append(name);
         fill(dictionaries, value, below + text.size() - last, out, filling);
         filling.names.removeLast();
@@ -194,11 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QList<ZEPDictionary*> dictionaries;
     ZEPDictionaryList list;
     const int count = provider.ConsumeIntegralInRange(0, 3);
-    for (int i = 0; i < count; ++i) {
-        ZEPDictionary* d = input.dictionary(clean, provider.ConsumeProbability<float>() < 0.25f);
-        dictionaries.append(d);
-        list.append(d);
-    }
+    for (int i = 0; i < count; ++i)
+        dictionaries.append(input.dictionary(clean, provider.ConsumeProbability<float>() < 0.25f));
     const QString text = input.compose(clean);
     // Chosen last, so seeds made before there were limits still read as the same input.
     ZEPInterpolationLimits limits;
@@ -208,6 +214,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         limits.replacementThreshold = provider.ConsumeIntegralInRange<qsizetype>(0, 20);
         limits.replacementFactor = provider.ConsumeIntegralInRange<qsizetype>(0, 3);
         list.setInterpolationLimits(limits);
+    }
+    // Which dictionaries are literal, chosen after the limits for the same reason.
+    std::vector<bool> literal;
+    for (ZEPDictionary* d : std::as_const(dictionaries)) {
+        literal.push_back(provider.ConsumeBool());
+        if (literal.back())
+            list.appendLiteral(d);
+        else
+            list.append(d);
     }
     const CallLimits bound(limits, text);
 
@@ -240,7 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     if (clean) {
-        Filling filling{bound, {}, 0, 0, false};
+        Filling filling{bound, literal, {}, 0, 0, false};
         QString expected;
         fill(dictionaries, text, 0, expected, filling);
         FUZZ_CHECK(result == expected, where + "\nexpected: " + fuzz::show(expected));

@@ -41,19 +41,26 @@ class ZEPBASE_EXPORT ZEPDictionaryList : public ZEPBase
 {
 public:
     ZEPDictionaryList();
-    // Shares the other list's entries (one more reference each) and takes its limits.
+    // Shares the other list's entries (one more reference each), literal ones staying
+    // literal, and takes its limits.
     ZEPDictionaryList(const ZEPDictionaryList& other);
     explicit ZEPDictionaryList(const QList<ZEPDictionaryBase*>& list);
     // Releases every entry once, in list order.
     ~ZEPDictionaryList() override;
 
     // Takes the other list's entries, retaining each before the old ones are released,
-    // and its limits. Assigning a plain list replaces the entries only.
+    // and its limits. Assigning a plain list replaces the entries only, all plain.
     ZEPDictionaryList& operator=(const ZEPDictionaryList& other);
     ZEPDictionaryList& operator=(const QList<ZEPDictionaryBase*>& list);
 
     // Adds the dictionary at the end and retains it; null is ignored.
     void append(ZEPDictionaryBase* dictionary);
+    // The same for a dictionary of values that users typed: a replacement found in this
+    // entry is localized as any other, then put in as it stands, never searched for
+    // placeholders again ("%{secret}" in a user name stays "%{secret}"), nor read with
+    // the text around it. Copies of the list and assignments from one keep the mark;
+    // assigning a plain QList makes every entry plain.
+    void appendLiteral(ZEPDictionaryBase* dictionary);
 
     // The value of `name` in the first entry that holds it, or an eNull value. The
     // entry is stored in `*foundIn` (null when none), borrowed: no reference is added.

@@ -85,6 +85,15 @@ qsizetype lookupLimitWithin(qsizetype replacements, qsizetype length)
     return replacements > most - rest ? most : replacements + rest;
 }
 
+// Whether each entry of a list, by position, was added by appendLiteral(); entries
+// past the end are not. A type of this file, so that no container code of it is
+// exported with the library.
+struct EntryMark
+{
+    bool literal;
+};
+using EntryMarks = std::vector<EntryMark>;
+
 // Fills placeholders in one forward pass. What is still to be scanned is a stack of
 // segments: a replacement lies on top of the unread rest of the text it was put
 // into, so "search again from the start of the replacement" is reading the stack
@@ -103,9 +112,11 @@ qsizetype lookupLimitWithin(qsizetype replacements, qsizetype length)
 class Interpolator
 {
 public:
-    Interpolator(const QList<ZEPDictionaryBase*>& dictionaries, QTranslator* translator, int n,
+    // `marks` may be null: no entry is literal.
+    Interpolator(const QList<ZEPDictionaryBase*>& dictionaries, const EntryMarks* marks, QTranslator* translator, int n,
                  const ZEPInterpolationLimits& limits)
         : m_dictionaries(dictionaries)
+        , m_marks(marks)
         , m_translator(translator)
         , m_n(n)
         , m_limits(limits)
@@ -315,7 +326,8 @@ private:
         ++cursor.offset;
 
         ZEPDictionaryBase* holder = nullptr;
-        if (!inChain(name) && !findHolder(name, &holder)) {
+        bool literal = false;
+        if (!inChain(name) && !findHolder(name, &holder, &literal)) {
             logLimit(QLatin1String("lookup"), m_lookupLimit);
             return false;
         }
@@ -345,7 +357,9 @@ private:
         ZEPBase::logDebug(m_line);
 
         consumeTo(cursor, false);
-        if (replacement.isEmpty()) {
+        if (literal || replacement.isEmpty()) {
+            // Nothing of a literal entry's value is read again.
+            m_output.append(replacement);
             trimChain();
             return true;
         }
@@ -365,23 +379,28 @@ private:
         return true;
     }
 
-    // Sets `*holder` to the first entry that holds `name`, or to null. Every entry asked
-    // counts against the lookup limit; false when the limit stops the call first.
-    bool findHolder(const QString& name, ZEPDictionaryBase** holder)
+    // Sets `*holder` to the first entry that holds `name`, or to null, and `*literal` to
+    // whether that entry is literal. Every entry asked counts against the lookup limit;
+    // false when the limit stops the call first.
+    bool findHolder(const QString& name, ZEPDictionaryBase** holder, bool* literal)
     {
+        size_t index = 0;
         for (ZEPDictionaryBase* dictionary : m_dictionaries) {
             if (m_lookups >= m_lookupLimit && m_lookups >= lookupLimit())
                 return false;
             ++m_lookups;
             if (dictionary->contains(name)) {
                 *holder = dictionary;
+                *literal = m_marks && index < m_marks->size() && (*m_marks)[index].literal;
                 return true;
             }
+            ++index;
         }
         return true;
     }
 
     const QList<ZEPDictionaryBase*>& m_dictionaries;
+    const EntryMarks* m_marks;
     QTranslator* m_translator;
     const int m_n;
     const ZEPInterpolationLimits m_limits;
@@ -403,13 +422,35 @@ private:
     QSet<QStringView> m_longChain;
 };
 
-// The list's interpolation limits, kept in its base's private record when they are
-// not the defaults.
+// What a list keeps beside its entries, in its base's private record when it is not
+// the default: the interpolation limits, and which entries are literal.
 class ListExtension : public ZEPBaseExtension
 {
 public:
     ZEPInterpolationLimits limits;
+    EntryMarks marks;
 };
+
+// Only ZEPDictionaryList puts an extension into a list's record.
+const ListExtension* extensionOf(const ZEPBase& list)
+{
+    return static_cast<const ListExtension*>(ZEPBasePrivate::get(list)->extension.get());
+}
+
+// Gives `list` the limits and the literal marks, keeping no record of the defaults.
+void setExtension(ZEPBase& list, const ZEPInterpolationLimits& limits, EntryMarks marks)
+{
+    std::unique_ptr<ZEPBaseExtension>& extension = ZEPBasePrivate::get(list)->extension;
+    if (limits == ZEPInterpolationLimits() && marks.empty()) {
+        extension.reset();
+        return;
+    }
+    if (!extension)
+        extension = std::make_unique<ListExtension>();
+    auto* own = static_cast<ListExtension*>(extension.get());
+    own->limits = limits;
+    own->marks = std::move(marks);
+}
 
 } // namespace
 
@@ -419,7 +460,9 @@ ZEPDictionaryList::ZEPDictionaryList(const ZEPDictionaryList& other)
     : ZEPBase()
     , dictionaries(retainedEntries(other.dictionaries))
 {
-    setInterpolationLimits(other.interpolationLimits());
+    const ListExtension* theirs = extensionOf(other);
+    if (theirs)
+        setExtension(*this, theirs->limits, theirs->marks);
 }
 
 ZEPDictionaryList::ZEPDictionaryList(const QList<ZEPDictionaryBase*>& list)
@@ -434,8 +477,13 @@ ZEPDictionaryList::~ZEPDictionaryList()
 
 ZEPDictionaryList& ZEPDictionaryList::operator=(const ZEPDictionaryList& other)
 {
-    setInterpolationLimits(other.interpolationLimits());
-    return *this = other.dictionaries;
+    // Copied first: `other` may be this list, whose marks the plain assignment drops.
+    const ListExtension* theirs = extensionOf(other);
+    EntryMarks marks = theirs ? theirs->marks : EntryMarks();
+    const ZEPInterpolationLimits limits = other.interpolationLimits();
+    *this = other.dictionaries;
+    setExtension(*this, limits, std::move(marks));
+    return *this;
 }
 
 ZEPDictionaryList& ZEPDictionaryList::operator=(const QList<ZEPDictionaryBase*>& list)
@@ -445,6 +493,7 @@ ZEPDictionaryList& ZEPDictionaryList::operator=(const QList<ZEPDictionaryBase*>&
     QList<ZEPDictionaryBase*> previous = retainedEntries(list);
     previous.swap(dictionaries);
     releaseEntries(previous);
+    setExtension(*this, interpolationLimits(), EntryMarks());
     return *this;
 }
 
@@ -454,6 +503,19 @@ void ZEPDictionaryList::append(ZEPDictionaryBase* dictionary)
         return;
     dictionary->retain();
     dictionaries.append(dictionary);
+}
+
+void ZEPDictionaryList::appendLiteral(ZEPDictionaryBase* dictionary)
+{
+    if (!dictionary)
+        return;
+    std::unique_ptr<ZEPBaseExtension>& extension = ZEPBasePrivate::get(*this)->extension;
+    if (!extension)
+        extension = std::make_unique<ListExtension>();
+    EntryMarks& marks = static_cast<ListExtension*>(extension.get())->marks;
+    marks.resize(size_t(dictionaries.size()), EntryMark{false});
+    marks.push_back(EntryMark{true});
+    append(dictionary);
 }
 
 ZEPValue ZEPDictionaryList::search(const QString& name, ZEPDictionaryBase** foundIn)
@@ -479,24 +541,20 @@ QString ZEPDictionaryList::interpolateString(const QString& text, QTranslator* t
 {
     if (dictionaries.isEmpty() || !text.contains(QLatin1Char('%')))
         return text;
-    return Interpolator(dictionaries, translator, n, interpolationLimits()).run(text);
+    const ListExtension* own = extensionOf(*this);
+    return Interpolator(dictionaries, own ? &own->marks : nullptr, translator, n,
+                        own ? own->limits : ZEPInterpolationLimits())
+        .run(text);
 }
 
 ZEPInterpolationLimits ZEPDictionaryList::interpolationLimits() const
 {
-    // Only this class puts an extension into a list's record.
-    const ZEPBaseExtension* extension = ZEPBasePrivate::get(*this)->extension.get();
-    return extension ? static_cast<const ListExtension*>(extension)->limits : ZEPInterpolationLimits();
+    const ListExtension* own = extensionOf(*this);
+    return own ? own->limits : ZEPInterpolationLimits();
 }
 
 void ZEPDictionaryList::setInterpolationLimits(const ZEPInterpolationLimits& limits)
 {
-    std::unique_ptr<ZEPBaseExtension>& extension = ZEPBasePrivate::get(*this)->extension;
-    if (limits == ZEPInterpolationLimits()) {
-        extension.reset();
-        return;
-    }
-    if (!extension)
-        extension = std::make_unique<ListExtension>();
-    static_cast<ListExtension*>(extension.get())->limits = limits;
+    const ListExtension* own = extensionOf(*this);
+    setExtension(*this, limits, own ? own->marks : EntryMarks());
 }

@@ -124,6 +124,8 @@ struct InterpolationCase
     QString expected;
     QStringList log; // the debug lines, in order
     bool withTranslator = false;
+    // Which of `dictionaries` are appended with appendLiteral(), by position.
+    std::vector<bool> literal = {};
 };
 
 std::ostream& operator<<(std::ostream& os, const InterpolationCase& c)
@@ -140,7 +142,13 @@ TEST_P(Interpolation, FillsPlaceholdersAndLogsEachReplacement)
     const InterpolationCase& c = GetParam();
     Dictionaries owned(c.dictionaries);
     FakeTranslator translator;
-    const ZEPDictionaryList list(owned.list());
+    ZEPDictionaryList list;
+    for (size_t i = 0; i < c.dictionaries.size(); ++i) {
+        if (i < c.literal.size() && c.literal[i])
+            list.appendLiteral(owned[i]);
+        else
+            list.append(owned[i]);
+    }
 
     MessageCapture capture;
     EXPECT_EQ(list.interpolateString(c.text, c.withTranslator ? &translator : nullptr), c.expected);
@@ -245,6 +253,52 @@ INSTANTIATE_TEST_SUITE_P(
                           "%{a}}}}",
                           "%{a}}",
                           {rep("%{b", "a"), rep("%{a", "b")}},
+        // A literal entry's replacement is put in as it stands: a user name that holds
+        // a placeholder does not reach the other values.
+        InterpolationCase{"LiteralValueStaysAsTyped",
+                          {{{"user", "!25!7bsecret!7d!20100!25!20!231!21"}}, {{"secret", "hunter2"}}},
+                          "Hi %{user}",
+                          "Hi %{secret} 100% #1!",
+                          {rep("%{secret} 100% #1!", "user")},
+                          false,
+                          {true, false}},
+        InterpolationCase{"LiteralValueIsStillLocalized",
+                          {{{"x", "#3:ctx,Hello,"}}},
+                          "[%{x}]",
+                          "[Hallo]",
+                          {rep("Hallo", "x")},
+                          true,
+                          {true}},
+        InterpolationCase{"PlainEntryBeforeALiteralOneWins",
+                          {{{"x", "<%{y}>"}}, {{"x", "literal"}, {"y", "Y"}}},
+                          "%{x}",
+                          "<Y>",
+                          {rep("<%{y}>", "x"), rep("Y", "y")},
+                          false,
+                          {false, true}},
+        InterpolationCase{"LiteralEntryBeforeAPlainOneWins",
+                          {{{"x", "%{y}"}}, {{"x", "plain"}, {"y", "Y"}}},
+                          "%{x}",
+                          "%{y}",
+                          {rep("%{y}", "x")},
+                          false,
+                          {true, false}},
+        // No placeholder is made of a literal replacement and the text after it.
+        InterpolationCase{"NoPlaceholderAcrossALiteralReplacement",
+                          {{{"a", "%"}, {"b", "B"}}},
+                          "%{a}{b}",
+                          "%{b}",
+                          {rep("%", "a")},
+                          false,
+                          {true}},
+        // A literal value inside a plain one is put in as it stands, the rest read on.
+        InterpolationCase{"LiteralInsideAPlainReplacement",
+                          {{{"a", "<%{u}|%{b}>"}, {"b", "B"}}, {{"u", "%{b}"}}},
+                          "%{a}",
+                          "<%{b}|B>",
+                          {rep("<%{u}|%{b}>", "a"), rep("%{b}", "u"), rep("B", "b")},
+                          false,
+                          {false, true}},
         // "%{" from s's replacement and "x}" from the text make a placeholder; the
         // replacements of m and s (decoded, so strings of their own) are read and gone
         // when x's replacement is searched, yet s still encloses it.
@@ -273,7 +327,8 @@ namespace {
 // for placeholders that lead back to an enclosing name. The whole text is the result
 // as it stands, so the limits are checked on its length.
 QString referenceInterpolation(const QList<ZEPDictionaryBase*>& list, const QString& text,
-                               const ZEPInterpolationLimits& limits = ZEPInterpolationLimits())
+                               const ZEPInterpolationLimits& limits = ZEPInterpolationLimits(),
+                               const std::vector<bool>& literal = {})
 {
     const QRegularExpression& pattern = placeholderPattern();
     const CallLimits bound(limits, text);
@@ -291,15 +346,17 @@ QString referenceInterpolation(const QList<ZEPDictionaryBase*>& list, const QStr
         const QString name = match.captured(1);
         const QStringList enclosing = chains[size_t(start)];
         ZEPDictionaryBase* holder = nullptr;
+        bool holderIsLiteral = false;
         if (!enclosing.contains(name)) {
-            for (ZEPDictionaryBase* d : list) {
+            for (int i = 0; i < list.size(); ++i) {
                 if (lookups == bound.lookups) {
                     ZEPBase::logDebug(limitLine("lookup", bound.lookups));
                     return result;
                 }
                 ++lookups;
-                if (d->contains(name)) {
-                    holder = d;
+                if (list.at(i)->contains(name)) {
+                    holder = list.at(i);
+                    holderIsLiteral = size_t(i) < literal.size() && literal[size_t(i)];
                     break;
                 }
             }
@@ -324,7 +381,8 @@ QString referenceInterpolation(const QList<ZEPDictionaryBase*>& list, const QStr
         inner.append(name);
         chains.erase(chains.begin() + start, chains.begin() + start + length);
         chains.insert(chains.begin() + start, size_t(replacement.size()), inner);
-        pos = start;
+        // A literal replacement is not searched again.
+        pos = holderIsLiteral ? start + int(replacement.size()) : start;
     }
 }
 
@@ -389,6 +447,38 @@ std::string describe(const std::vector<Entries>& entries, const QString& text)
 
 } // namespace
 
+namespace {
+
+// One case checked against the rebuilding loop: the same result and the same debug
+// lines, which `*log` gets. `literal` says which entries are added with appendLiteral().
+void expectAsTheRebuildingLoop(const std::vector<Entries>& entries, const QString& text,
+                               const ZEPInterpolationLimits& limits, const std::vector<bool>& literal, QStringList* log)
+{
+    Dictionaries owned(entries);
+    ZEPDictionaryList list;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i < literal.size() && literal[i])
+            list.appendLiteral(owned[i]);
+        else
+            list.append(owned[i]);
+    }
+    list.setInterpolationLimits(limits);
+    SCOPED_TRACE(describe(entries, text) + " literal " + ::testing::PrintToString(literal));
+
+    MessageCapture capture;
+    const QString expected = referenceInterpolation(owned.list(), text, limits, literal);
+    *log = capture.take();
+    ASSERT_EQ(list.interpolateString(text, nullptr), expected);
+    ASSERT_EQ(capture.messages(), *log);
+}
+
+bool endsWithLimitLine(const QStringList& log, QLatin1String limit)
+{
+    return !log.isEmpty() && log.last().startsWith(QLatin1String("Error  interpolateString stopped at its ") + limit);
+}
+
+} // namespace
+
 // The result and the debug lines equal those of the plain rebuilding loop.
 TEST(InterpolationProperty, MatchesThePlainRebuildingLoop)
 {
@@ -396,16 +486,24 @@ TEST(InterpolationProperty, MatchesThePlainRebuildingLoop)
     for (int round = 0; round < 3000; ++round) {
         const std::vector<Entries> entries = random.dictionaries();
         const QString text = random.fragment(12);
-        Dictionaries owned(entries);
-        const ZEPDictionaryList list(owned.list());
-        SCOPED_TRACE(describe(entries, text));
+        QStringList log;
+        ASSERT_NO_FATAL_FAILURE(expectAsTheRebuildingLoop(entries, text, ZEPInterpolationLimits(), {}, &log));
+    }
+}
 
-        MessageCapture capture;
-        const QString expected = referenceInterpolation(owned.list(), text);
-        const QStringList expectedLog = capture.messages();
-        capture.clear();
-        ASSERT_EQ(list.interpolateString(text, nullptr), expected);
-        ASSERT_EQ(capture.messages(), expectedLog);
+// With some entries literal, the same: the rebuilding loop searches on after a literal
+// replacement instead of from its start.
+TEST(InterpolationProperty, LiteralEntriesMatchThePlainRebuildingLoop)
+{
+    RandomCases random(20250918u);
+    for (int round = 0; round < 3000; ++round) {
+        const std::vector<Entries> entries = random.dictionaries(3);
+        const QString text = random.fragment(12);
+        std::vector<bool> literal;
+        for (size_t i = 0; i < entries.size(); ++i)
+            literal.push_back(random.pick(2) == 0);
+        QStringList log;
+        ASSERT_NO_FATAL_FAILURE(expectAsTheRebuildingLoop(entries, text, ZEPInterpolationLimits(), literal, &log));
     }
 }
 
@@ -423,18 +521,9 @@ TEST(InterpolationProperty, StopsWhereThePlainRebuildingLoopStops)
         limits.resultLengthFactor = random.pick(4);
         limits.replacementThreshold = random.pick(12);
         limits.replacementFactor = random.pick(3);
-        Dictionaries owned(entries);
-        ZEPDictionaryList list(owned.list());
-        list.setInterpolationLimits(limits);
-        SCOPED_TRACE(describe(entries, text));
-
-        MessageCapture capture;
-        const QString expected = referenceInterpolation(owned.list(), text, limits);
-        const QStringList expectedLog = capture.messages();
-        capture.clear();
-        ASSERT_EQ(list.interpolateString(text, nullptr), expected);
-        ASSERT_EQ(capture.messages(), expectedLog);
-        stopped += !expectedLog.isEmpty() && expectedLog.last().startsWith(QLatin1String("Error  interpolateString"));
+        QStringList log;
+        ASSERT_NO_FATAL_FAILURE(expectAsTheRebuildingLoop(entries, text, limits, {}, &log));
+        stopped += endsWithLimitLine(log, QLatin1String(""));
     }
     EXPECT_GT(stopped, 300) << "the limits were reached too rarely to show anything";
 }
@@ -453,18 +542,9 @@ TEST(InterpolationProperty, StopsAtTheLookupLimitWhereThePlainRebuildingLoopStop
         limits.resultLengthFactor = random.pick(2);
         limits.replacementThreshold = random.pick(4);
         limits.replacementFactor = 0;
-        Dictionaries owned(entries);
-        ZEPDictionaryList list(owned.list());
-        list.setInterpolationLimits(limits);
-        SCOPED_TRACE(describe(entries, text));
-
-        MessageCapture capture;
-        const QString expected = referenceInterpolation(owned.list(), text, limits);
-        const QStringList expectedLog = capture.messages();
-        capture.clear();
-        ASSERT_EQ(list.interpolateString(text, nullptr), expected);
-        ASSERT_EQ(capture.messages(), expectedLog);
-        stoppedByLookups += !expectedLog.isEmpty() && expectedLog.last().contains(QLatin1String("its lookup limit"));
+        QStringList log;
+        ASSERT_NO_FATAL_FAILURE(expectAsTheRebuildingLoop(entries, text, limits, {}, &log));
+        stoppedByLookups += endsWithLimitLine(log, QLatin1String("lookup"));
     }
     EXPECT_GT(stoppedByLookups, 300) << "the lookup limit was reached too rarely to show anything";
 }
@@ -871,6 +951,51 @@ TEST_F(DictionaryListReferences, AssignmentReleasesTheOldAndRetainsTheNewOnce)
     EXPECT_EQ(referenceCount(*b), 3);
     EXPECT_EQ(firstX(target), "a");
     target.release();
+}
+
+// Whether an entry is literal goes with its place: copies and assignments from a list
+// keep it, self-assignment and new limits too, a plain list makes every entry plain.
+TEST(DictionaryListLiteral, TheMarkGoesWithThePlaceAndWithCopiesOfTheList)
+{
+    Dictionaries owned(std::vector<Entries>{{{"x", "!25!7by!7d"}, {"y", "Y"}}});
+    FakeDictionary* d = owned[0];
+    const auto filled = [](const ZEPDictionaryList& list) {
+        MessageCapture quiet;
+        return list.interpolateString(QStringLiteral("%{x}"), nullptr);
+    };
+
+    ZEPDictionaryList literalFirst;
+    literalFirst.appendLiteral(d);
+    literalFirst.append(d);
+    literalFirst.appendLiteral(nullptr);
+    EXPECT_EQ(filled(literalFirst), "%{y}");
+    EXPECT_EQ(referenceCount(*d), 3);
+
+    ZEPDictionaryList plainFirst;
+    plainFirst.append(d);
+    plainFirst.appendLiteral(d);
+    EXPECT_EQ(filled(plainFirst), "Y");
+
+    const ZEPDictionaryList copy(literalFirst);
+    EXPECT_EQ(filled(copy), "%{y}");
+    ZEPDictionaryList assigned;
+    assigned = literalFirst;
+    EXPECT_EQ(filled(assigned), "%{y}");
+    const ZEPDictionaryList& alias = assigned;
+    assigned = alias;
+    EXPECT_EQ(filled(assigned), "%{y}");
+    ZEPInterpolationLimits tight;
+    tight.replacementThreshold = 5;
+    assigned.setInterpolationLimits(tight);
+    assigned.setInterpolationLimits(ZEPInterpolationLimits());
+    EXPECT_EQ(filled(assigned), "%{y}") << "limits back at the defaults keep the marks";
+
+    assigned = QList<ZEPDictionaryBase*>{d};
+    EXPECT_EQ(filled(assigned), "Y");
+    EXPECT_EQ(filled(ZEPDictionaryList(QList<ZEPDictionaryBase*>{d})), "Y");
+    plainFirst = literalFirst;
+    EXPECT_EQ(filled(plainFirst), "%{y}");
+    EXPECT_EQ(filled(literalFirst), "%{y}") << "the source keeps its marks";
 }
 
 // The list holds the only reference to its dictionary: assigning the same entries
