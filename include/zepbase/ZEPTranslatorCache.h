@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+class QLocale;
 class QTranslator;
 class ZEPTranslatorCachePrivate;
 
@@ -57,13 +58,35 @@ public:
     static void reset();
     // The 16 locale names the product offers, ascending.
     static QStringList availableLocales();
-    // The translator for "<translations location of locationName><fileName>", loaded
-    // on the first request and cached under "fileName:locationName". Null when the file
-    // cannot be loaded; nothing is cached then, so a later call tries again. Qt's search
-    // for the file ("app" finds "app.qm") never leaves the location's directory. A name
-    // that is empty or absolute, or holds "/", a backslash, ".." or U+0000, is refused:
-    // null, one "Error " line, nothing loaded or cached.
+    // The translator for "<data root>/translations/<locationName>/<fileName>" (see
+    // setDataRoot), or for "<translations location of locationName><fileName>" when no
+    // root is set, loaded on the first request and cached under "fileName:locationName".
+    // Null when the file cannot be loaded; nothing is cached then, so a later call tries
+    // again. Qt's search for the file ("app" finds "app.qm") never leaves the location's
+    // directory. A name that is empty or absolute, or holds "/", a backslash, ".." or
+    // U+0000, is refused: null, one "Error " line, nothing loaded or cached.
     static QTranslator* translatorForLocale(const QString& fileName, const QString& locationName);
+    // The translator of the first locale folder that has the file, as QTranslator's
+    // load(QLocale, ...) walks QLocale::uiLanguages(): for each language, its
+    // "ll_TT" tags in order, then "ll", then its usual territory, so that de_AT tries
+    // de_AT, de and de_DE. Cached under the folder found, as the string form caches
+    // it. Null, with one debug line naming the folders tried, when none has it; the
+    // file name is refused as above.
+    static QTranslator* translatorForLocale(const QString& fileName, const QLocale& locale);
+    // The locale folders that hold the file ("<fileName>.qm" or "<fileName>"), in
+    // QString order. Empty, with one "Error " line, for a file name refused as above.
+    static QStringList installedLocales(const QString& fileName);
+
+    // The folder under which translation files are looked up from now on, as
+    // "<path>/translations/<locale>/<fileName>"; a Qt resource path (":/i18n") works.
+    // An empty path goes back to the default, the utility library's location for
+    // translations ($ORVOUTIL_DATA_DIR/translations/<locale>/ with the bundled one).
+    // The root is the application's own and is not checked as the names are.
+    // Translators already cached stay; reset() makes the next requests load anew. The
+    // root outlives the cache's teardown.
+    static void setDataRoot(const QString& path);
+    // The root set by setDataRoot(); null when none is set.
+    static QString dataRoot();
     // Display text for a localizable string: an encoded three-item list (context,
     // source, disambiguation) is translated, or gives its source text; an encoded
     // one-item list or plain text is decoded; any other list count gives `text`

@@ -10,6 +10,8 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
 #include <QtCore/QTranslator>
 
 #include <algorithm>
@@ -67,6 +69,153 @@ bool isPlainName(const QString& name)
     // Without a separator, only a drive or a resource prefix makes a name absolute,
     // and both need a colon.
     return size > 0 && (!colon || !QDir::isAbsolutePath(name));
+}
+
+// One "Error " line for a request whose names are not plain; `what` names them.
+void logRefusal(const QString& what)
+{
+    ZEPBase::logError(QLatin1String("Refused translation file ") + what
+                      + QLatin1String(": a name must not be empty or absolute, nor hold \"/\", \"\\\", \"..\" "
+                                      "or U+0000"));
+}
+
+QString quotedNames(const QString& fileName, const QString& locationName)
+{
+    return QLatin1Char('"') + fileName + QLatin1String("\" for location \"") + locationName + QLatin1Char('"');
+}
+
+// The folder set by setDataRoot(); null while the utility library's location applies.
+// Kept apart from the record, which a teardown deletes, so that a root set once at
+// start-up holds for the whole run.
+QString& dataRootSetting()
+{
+    static QString root;
+    return root;
+}
+
+// "<root>/translations/" with one separator after the root.
+QString translationsFolderUnder(const QString& root)
+{
+    const bool separated = root.endsWith(QLatin1Char('/')) || root.endsWith(QLatin1Char('\\'));
+    return root + (separated ? QLatin1String("translations/") : QLatin1String("/translations/"));
+}
+
+// The folder of the translation files for `locationName`, with a separator at its end:
+// below the data root when one is set, otherwise where the utility library puts them.
+QString locationFolder(const QString& locationName)
+{
+    const QString& root = dataRootSetting();
+    if (!root.isEmpty())
+        return translationsFolderUnder(root) + locationName + QLatin1Char('/');
+    QByteArray location = locationName.toUtf8();
+    TStr locationText(location.data());
+    TStr directory = OrvoUtil::getOrvoFileLocation(OrvoFileType(2), locationText);
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(directory.toUtf16LE()));
+}
+
+// Whether `folder` (ending in a separator) holds `fileName` as Qt's search finds it
+// first: "<fileName>.qm", or the name as it stands.
+bool holdsFile(const QString& folder, const QString& fileName)
+{
+    return QFileInfo(folder + fileName + QLatin1String(".qm")).isFile() || QFileInfo(folder + fileName).isFile();
+}
+
+// The subtags of a BCP 47 tag from QLocale::uiLanguages(): its language, and its
+// region when it has one (two letters or three digits), as "ll" and "TT".
+void splitTag(const QString& tag, QString* language, QString* region)
+{
+    const QStringList parts = tag.split(QLatin1Char('-'));
+    *language = parts.value(0);
+    region->clear();
+    for (int i = 1; i < parts.size(); ++i) {
+        const QString& part = parts.at(i);
+        const bool letters = part.size() == 2 && part.at(0).isLetter() && part.at(1).isLetter();
+        const bool digits = part.size() == 3 && part.at(0).isDigit() && part.at(1).isDigit() && part.at(2).isDigit();
+        if (letters || digits) {
+            *region = part;
+            return;
+        }
+    }
+}
+
+// The locale folders to try for `locale`, most wanted first, each once. Its UI
+// languages are taken in runs that share a language: every "ll_TT" of the run, then
+// "ll", then the folder of the language's usual territory ("de" gives "de_DE",
+// "zh-Hant" gives "zh_TW"). Qt 5 and Qt 6 list a locale's tags in different orders
+// ("de", "de-DE" and "de-Latn-DE", "de-DE", "de"); taken in runs, both give the same.
+QStringList localeFolders(const QLocale& locale)
+{
+    const QStringList tags = locale.uiLanguages();
+    QStringList folders;
+    const auto add = [&folders](const QString& name) {
+        if (!name.isEmpty() && isPlainName(name) && !folders.contains(name))
+            folders.append(name);
+    };
+    int first = 0;
+    while (first < tags.size()) {
+        QString language;
+        QString region;
+        splitTag(tags.at(first), &language, &region);
+        int end = first;
+        for (; end < tags.size(); ++end) {
+            QString otherLanguage;
+            splitTag(tags.at(end), &otherLanguage, &region);
+            if (otherLanguage != language)
+                break;
+            if (!region.isEmpty())
+                add(language + QLatin1Char('_') + region);
+        }
+        add(language);
+        const QLocale tagged(tags.at(first));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+        add(QLocale(tagged.language(), tagged.script(), QLocale::AnyTerritory).name());
+#else
+        add(QLocale(tagged.language(), tagged.script(), QLocale::AnyCountry).name());
+#endif
+        first = end;
+    }
+    return folders;
+}
+
+// The translator of a pair of plain names, from the record's cache or loaded and
+// cached; null when the file does not load.
+QTranslator* cachedOrLoaded(ZEPTranslatorCachePrivate& record, const QString& fileName, const QString& locationName)
+{
+    if (!record.translators)
+        record.translators = new QMap<QString, QTranslator*>;
+
+    QString key;
+    zeptext::fillTwoMarkers(key, QLatin1String(""), fileName, QLatin1String(":"), locationName);
+    const auto cached = record.translators->constFind(key);
+    if (cached != record.translators->constEnd())
+        return cached.value();
+
+    // Qt's own search tries "<name>.qm", then "<name>", then the name cut short at its
+    // last "_" or "." and so on. Given the whole path, it would cut into the folders
+    // as well and could end outside the data root (a root "/opt/my_app/data" reaching
+    // "/opt/my.qm"), so the folder is handed over apart: only the file name is cut.
+    QString path;
+    if (dataRootSetting().isEmpty()) {
+        QByteArray location = locationName.toUtf8();
+        const QByteArray file = fileName.toUtf8();
+        TStr locationText(location.data());
+        TPath filePath(file.constData());
+        TStr directory = OrvoUtil::getOrvoFileLocation(OrvoFileType(2), locationText);
+        TStr joined = directory + filePath;
+        TPath fullPath(joined);
+        path = QString::fromUtf16(reinterpret_cast<const char16_t*>(fullPath.toUtf16LE()));
+    } else {
+        path = locationFolder(locationName) + fileName;
+    }
+    // The name holds no separator, so the path's last one ends the folder.
+    const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    auto* translator = new QTranslator;
+    if (!translator->load(path.mid(separator + 1), path.left(separator + 1), QString(), QString())) {
+        delete translator;
+        return nullptr;
+    }
+    record.translators->insert(key, translator);
+    return translator;
 }
 
 // Fills a count into a translated text the way QCoreApplication::translate does: at
@@ -189,48 +338,72 @@ QTranslator* ZEPTranslatorCache::translatorForLocale(const QString& fileName, co
 {
     create();
     if (!isPlainName(fileName) || !isPlainName(locationName)) {
-        ZEPBase::logError(QLatin1String("Refused translation file \"") + fileName + QLatin1String("\" for location \"")
-                          + locationName
-                          + QLatin1String("\": a name must not be empty or absolute, nor hold \"/\", \"\\\", \"..\" "
-                                          "or U+0000"));
+        logRefusal(quotedNames(fileName, locationName));
         return nullptr;
     }
-    if (!spd->translators)
-        spd->translators = new QMap<QString, QTranslator*>;
+    return cachedOrLoaded(*spd, fileName, locationName);
+}
 
-    QString key;
-    zeptext::fillTwoMarkers(key, QLatin1String(""), fileName, QLatin1String(":"), locationName);
-    const auto cached = spd->translators->constFind(key);
-    if (cached != spd->translators->constEnd())
-        return cached.value();
-
-    auto* translator = new QTranslator;
-
-    QString path;
-    {
-        QByteArray location = locationName.toUtf8();
-        const QByteArray file = fileName.toUtf8();
-        TStr locationText(location.data());
-        TPath filePath(file.constData());
-        TStr directory = OrvoUtil::getOrvoFileLocation(OrvoFileType(2), locationText);
-        TStr joined = directory + filePath;
-        TPath fullPath(joined);
-        path = QString::fromUtf16(reinterpret_cast<const char16_t*>(fullPath.toUtf16LE()));
-    }
-
-    // Qt's own search tries "<name>.qm", then "<name>", then the name cut short at its
-    // last "_" or "." and so on. Given the whole path, it would cut into the folders
-    // as well and could end outside the data root (a root "/opt/my_app/data" reaching
-    // "/opt/my.qm"), so the directory is handed over apart: only the file name is cut.
-    // The name holds no separator, so the path's last one ends the folder.
-    const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    const QString directory = path.left(separator + 1);
-    if (!translator->load(path.mid(separator + 1), directory, QString(), QString())) {
-        delete translator;
+QTranslator* ZEPTranslatorCache::translatorForLocale(const QString& fileName, const QLocale& locale)
+{
+    create();
+    if (!isPlainName(fileName)) {
+        logRefusal(quotedNames(fileName, locale.name()));
         return nullptr;
     }
-    spd->translators->insert(key, translator);
-    return translator;
+    const QStringList folders = localeFolders(locale);
+    for (const QString& folder : folders) {
+        if (QTranslator* translator = cachedOrLoaded(*spd, fileName, folder))
+            return translator;
+    }
+    ZEPBase::logDebug(QLatin1String("No translation file \"") + fileName + QLatin1String("\" for the locale ")
+                      + locale.name() + QLatin1String(": tried ") + folders.join(QLatin1String(", ")));
+    return nullptr;
+}
+
+QStringList ZEPTranslatorCache::installedLocales(const QString& fileName)
+{
+    if (!isPlainName(fileName)) {
+        logRefusal(QLatin1Char('"') + fileName + QLatin1Char('"'));
+        return QStringList();
+    }
+    // The folder that holds the locale folders: the root's, or the one the utility
+    // library answers for a locale with the locale's name taken off. A location that
+    // does not end in its name leaves only the offered locales to look at.
+    QString parent;
+    QStringList names;
+    const QString& root = dataRootSetting();
+    if (!root.isEmpty()) {
+        parent = translationsFolderUnder(root);
+    } else {
+        const QString probe = QStringLiteral("C");
+        const QString folder = locationFolder(probe);
+        const QString tail = probe + QLatin1Char('/');
+        const QString windowsTail = probe + QLatin1Char('\\');
+        if (folder.endsWith(tail) || folder.endsWith(windowsTail))
+            parent = folder.left(folder.size() - tail.size());
+        else
+            names = availableLocales();
+    }
+    if (!parent.isEmpty())
+        names = QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList found;
+    for (const QString& name : std::as_const(names)) {
+        if (isPlainName(name) && holdsFile(locationFolder(name), fileName))
+            found.append(name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+void ZEPTranslatorCache::setDataRoot(const QString& path)
+{
+    dataRootSetting() = path.isEmpty() ? QString() : path;
+}
+
+QString ZEPTranslatorCache::dataRoot()
+{
+    return dataRootSetting();
 }
 
 QString ZEPTranslatorCache::localizeString(const QString& text, QTranslator* translator, bool* found)

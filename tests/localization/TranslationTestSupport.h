@@ -82,13 +82,15 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Every test starts and ends with no cache record: TearDown releases until the
-// cache reports its teardown, whatever count a test (or a failing one) left behind.
+// Every test starts and ends with no cache record and no data root set: TearDown
+// releases until the cache reports its teardown, whatever count a test (or a failing
+// one) left behind.
 class TranslatorCacheTest : public ::testing::Test
 {
 protected:
     void TearDown() override
     {
+        ZEPTranslatorCache::setDataRoot(QString());
         for (int attempt = 0; attempt < 64; ++attempt) {
             log.clear();
             ZEPTranslatorCache::release();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
+#include <QtCore/QLocale>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QTranslator>
@@ -447,6 +448,193 @@ TEST_F(TranslatorCacheTest, SearchForAMissingFileStaysInTheLocationsFolder)
     EXPECT_EQ(ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QStringLiteral("de_DE")), nullptr);
     EXPECT_EQ(ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QStringLiteral("fr_FR")), nullptr);
     EXPECT_TRUE(log.messages().isEmpty());
+}
+
+// --- Locale fallback ----------------------------------------------------------
+
+namespace {
+
+const QString kGermanFile = builtTranslation(QStringLiteral("de_DE"), QStringLiteral("app"));
+const QString kFrenchFile = builtTranslation(QStringLiteral("fr_FR"), QStringLiteral("app"));
+
+} // namespace
+
+struct FallbackCase
+{
+    const char* name;
+    QStringList folders; // locale folders that hold app.qm
+    const char* locale;
+    QString found;      // the folder the translator comes from; empty for none
+    QString tried = {}; // the debug line's list when none is found
+};
+
+std::ostream& operator<<(std::ostream& os, const FallbackCase& c)
+{
+    return os << c.name;
+}
+
+class TranslatorCacheFallback : public TranslatorCacheTest, public ::testing::WithParamInterface<FallbackCase>
+{
+};
+
+// The folder found holds the German file, every other one the French file, so the
+// translation tells which one was loaded; the string form for that folder then gives
+// the same translator, from the cache.
+TEST_P(TranslatorCacheFallback, FindsTheFirstFolderOfTheLocalesLanguages)
+{
+    const FallbackCase& c = GetParam();
+    ScratchDataDir data;
+    ASSERT_TRUE(data.isValid());
+    for (const QString& folder : c.folders)
+        ASSERT_TRUE(data.install(folder == c.found ? kGermanFile : kFrenchFile, folder, QStringLiteral("app.qm")));
+
+    QTranslator* translator = ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QLocale(c.locale));
+    if (c.found.isEmpty()) {
+        EXPECT_EQ(translator, nullptr);
+        EXPECT_EQ(log.messages(),
+                  QStringList{QStringLiteral("No translation file \"app\" for the locale ") + QLocale(c.locale).name()
+                              + QStringLiteral(": tried ") + c.tried});
+        return;
+    }
+    EXPECT_EQ(german(translator), QStringLiteral("Hallo"));
+    EXPECT_EQ(ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), c.found), translator);
+    EXPECT_EQ(ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QLocale(c.locale)), translator);
+    EXPECT_TRUE(log.messages().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, TranslatorCacheFallback,
+    ::testing::Values(
+        FallbackCase{"LanguageFolder", {QStringLiteral("de"), QStringLiteral("fr_FR")}, "de_AT", QStringLiteral("de")},
+        FallbackCase{"UsualTerritoryOfTheLanguage", {QStringLiteral("de_DE")}, "de_AT", QStringLiteral("de_DE")},
+        FallbackCase{"OwnFolderFirst",
+                     {QStringLiteral("de"), QStringLiteral("de_AT"), QStringLiteral("de_DE")},
+                     "de_AT",
+                     QStringLiteral("de_AT")},
+        FallbackCase{"LanguageBeforeItsUsualTerritory",
+                     {QStringLiteral("de"), QStringLiteral("de_DE")},
+                     "de_AT",
+                     QStringLiteral("de")},
+        // Qt 5 lists "de" before "de-DE" for de_DE, Qt 6 after it: the same folder on both.
+        FallbackCase{"TerritoryBeforeLanguageOnEveryQt",
+                     {QStringLiteral("de"), QStringLiteral("de_DE")},
+                     "de_DE",
+                     QStringLiteral("de_DE")},
+        FallbackCase{"ScriptChoosesTheUsualTerritory",
+                     {QStringLiteral("zh_CN"), QStringLiteral("zh_TW")},
+                     "zh_HK",
+                     QStringLiteral("zh_TW")},
+        FallbackCase{
+            "PortugueseOfAngola", {QStringLiteral("pt_BR"), QStringLiteral("pt_PT")}, "pt_AO", QStringLiteral("pt_BR")},
+        FallbackCase{"NoFolderOfTheLanguage",
+                     {QStringLiteral("fr_FR"), QStringLiteral("en_US")},
+                     "de_AT",
+                     QString(),
+                     QStringLiteral("de_AT, de, de_DE")}),
+    rowName);
+
+// The string form takes its name as it stands; a string literal picks it, not the
+// QLocale form.
+TEST_F(TranslatorCacheTest, StringFormAppliesNoFallback)
+{
+    ScratchDataDir data;
+    ASSERT_TRUE(data.isValid());
+    ASSERT_TRUE(data.install(kGermanFile, QStringLiteral("de"), QStringLiteral("app.qm")));
+    EXPECT_EQ(ZEPTranslatorCache::translatorForLocale("app", "de_AT"), nullptr);
+    EXPECT_NE(ZEPTranslatorCache::translatorForLocale("app", QLocale("de_AT")), nullptr);
+    EXPECT_TRUE(log.messages().isEmpty());
+}
+
+TEST_F(TranslatorCacheTest, FallbackRefusesAFileNameOnceAndLoadsNothing)
+{
+    ScratchDataDir data;
+    ASSERT_TRUE(data.isValid());
+    ASSERT_TRUE(data.plant(kGermanFile, QStringLiteral("translations/evil.qm")));
+    EXPECT_EQ(ZEPTranslatorCache::translatorForLocale(QStringLiteral("../evil"), QLocale(QStringLiteral("de_AT"))),
+              nullptr);
+    EXPECT_EQ(log.messages(), QStringList{refusal(QStringLiteral("../evil"), QStringLiteral("de_AT"))});
+}
+
+// --- The data root ---------------------------------------------------------------
+
+// A root set in code wins over the utility library's location, keeps the names'
+// checks, outlives the cache's teardown, and an empty one goes back to the default.
+TEST_F(TranslatorCacheTest, DataRootSetInCodeReplacesTheDefaultLocation)
+{
+    ScratchDataDir root;
+    ScratchDataDir environment; // ORVOUTIL_DATA_DIR, empty
+    ASSERT_TRUE(root.isValid() && environment.isValid());
+    ASSERT_TRUE(root.install(kGermanFile, QStringLiteral("de_DE"), QStringLiteral("app.qm")));
+    ASSERT_TRUE(root.plant(kGermanFile, QStringLiteral("translations/de_DE.qm")));
+    EXPECT_TRUE(ZEPTranslatorCache::dataRoot().isNull());
+    EXPECT_EQ(ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QStringLiteral("de_DE")), nullptr);
+
+    ZEPTranslatorCache::setDataRoot(root.root() + QLatin1Char('/'));
+    EXPECT_EQ(ZEPTranslatorCache::dataRoot(), root.root() + QLatin1Char('/'));
+    EXPECT_EQ(german(ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QStringLiteral("de_DE"))),
+              QStringLiteral("Hallo"));
+    // Qt's search for a missing name stays in the locale's folder below the root too.
+    EXPECT_EQ(ZEPTranslatorCache::translatorForLocale(QStringLiteral("other"), QStringLiteral("de_DE")), nullptr);
+    EXPECT_EQ(ZEPTranslatorCache::translatorForLocale(QStringLiteral("../de_DE"), QStringLiteral("de_DE")), nullptr);
+    EXPECT_EQ(log.take(), QStringList{refusal(QStringLiteral("../de_DE"), QStringLiteral("de_DE"))});
+
+    ZEPTranslatorCache::release();
+    EXPECT_EQ(log.take(), QStringList{kTeardownLine});
+    EXPECT_EQ(ZEPTranslatorCache::dataRoot(), root.root() + QLatin1Char('/'));
+    ZEPTranslatorCache::setDataRoot(root.root());
+    EXPECT_NE(ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QLocale(QStringLiteral("de_AT"))),
+              nullptr);
+
+    ZEPTranslatorCache::reset();
+    ZEPTranslatorCache::setDataRoot(QStringLiteral(""));
+    EXPECT_TRUE(ZEPTranslatorCache::dataRoot().isNull());
+    EXPECT_EQ(ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QStringLiteral("de_DE")), nullptr);
+}
+
+// The test carries translations/de/app.qm and translations/fr_FR/app.qm as a resource
+// (translations.qrc).
+TEST_F(TranslatorCacheTest, ResourceRootServesTheFallbackAndItsLocales)
+{
+    ZEPTranslatorCache::setDataRoot(QStringLiteral(":/zepbase-tests/i18n"));
+    EXPECT_EQ(german(ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QLocale(QStringLiteral("de_AT")))),
+              QStringLiteral("Hallo"));
+    QTranslator* french = ZEPTranslatorCache::translatorForLocale(QStringLiteral("app"), QStringLiteral("fr_FR"));
+    ASSERT_NE(french, nullptr);
+    EXPECT_EQ(french->translate("ctx", "Hello", ""), QStringLiteral("Bonjour"));
+    EXPECT_EQ(ZEPTranslatorCache::installedLocales(QStringLiteral("app")),
+              QStringList({QStringLiteral("de"), QStringLiteral("fr_FR")}));
+    EXPECT_TRUE(log.messages().isEmpty());
+}
+
+// --- Installed locales -----------------------------------------------------------
+
+TEST_F(TranslatorCacheTest, InstalledLocalesAreTheFoldersThatHoldTheFile)
+{
+    // Without a root: the utility library's location, the built data of these tests.
+    EXPECT_EQ(ZEPTranslatorCache::installedLocales(QStringLiteral("app")),
+              QStringList({QStringLiteral("de_DE"), QStringLiteral("fr_FR")}));
+
+    ScratchDataDir data;
+    ASSERT_TRUE(data.isValid());
+    EXPECT_TRUE(ZEPTranslatorCache::installedLocales(QStringLiteral("app")).isEmpty());
+    ASSERT_TRUE(data.install(kGermanFile, QStringLiteral("pt_BR"), QStringLiteral("app.qm")));
+    ASSERT_TRUE(data.install(kGermanFile, QStringLiteral("de"), QStringLiteral("app")));
+    ASSERT_TRUE(data.install(kGermanFile, QStringLiteral("fr_FR"), QStringLiteral("other.qm")));
+    ASSERT_TRUE(data.install(kGermanFile, QStringLiteral("en_US"), QStringLiteral("app.qm/inner.qm")));
+    ASSERT_TRUE(data.plant(kGermanFile, QStringLiteral("translations/it_IT")));
+    const QStringList expected{QStringLiteral("de"), QStringLiteral("pt_BR")};
+    EXPECT_EQ(ZEPTranslatorCache::installedLocales(QStringLiteral("app")), expected);
+    EXPECT_EQ(ZEPTranslatorCache::installedLocales(QStringLiteral("other")), QStringList{QStringLiteral("fr_FR")});
+
+    ZEPTranslatorCache::setDataRoot(data.root());
+    EXPECT_EQ(ZEPTranslatorCache::installedLocales(QStringLiteral("app")), expected);
+    EXPECT_TRUE(log.messages().isEmpty());
+
+    EXPECT_TRUE(ZEPTranslatorCache::installedLocales(QStringLiteral("../app")).isEmpty());
+    EXPECT_EQ(log.messages(),
+              QStringList{QStringLiteral("Error  Refused translation file \"../app\": a name must not "
+                                         "be empty or absolute, nor hold \"/\", \"\\\", \"..\" "
+                                         "or U+0000")});
 }
 
 // --- The application's client ---------------------------------------------------
