@@ -34,6 +34,13 @@ TEST_F(TranslatorCacheTest, TranslatableValuesAreTheEncodedListOfTheirTexts)
     EXPECT_EQ(localized(ZEP_TRANSLATABLE("ctx", "Café")), QStringLiteral("Kaffeehaus"));
     EXPECT_EQ(localized(ZEP_TRANSLATABLE("ctx", "Not translated")), QStringLiteral("Not translated"));
 
+    // The plural forms' macros give the same values; the count picks the form.
+    EXPECT_EQ(ZEP_TRANSLATABLE_N("ctx", "%n file(s)"), ZEP_TRANSLATABLE("ctx", "%n file(s)"));
+    EXPECT_EQ(ZEP_TRANSLATABLE_N3("ctx", "Open", "verb"), ZEP_TRANSLATABLE3("ctx", "Open", "verb"));
+    EXPECT_EQ(
+        ZEPTranslatorCache::localizeString(ZEP_TRANSLATABLE_N("ctx", "%n file(s)").asString(), german, nullptr, 3),
+        QStringLiteral("3 Dateien"));
+
     const auto settings = ZEPRef<ZEPDictionary>::adopt(new ZEPDictionary);
     settings->set(QStringLiteral("greeting"), ZEP_TRANSLATABLE("ctx", "Hello"));
     EXPECT_EQ(settings->marshal(), QStringLiteral("greeting=h!233!3actx!2cHello!2c"));
