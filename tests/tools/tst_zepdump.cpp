@@ -150,6 +150,32 @@ const CommandRow kCommands[] = {
     {"decode_list_bad_escape", {"decode-list", "#3:a,!zz,b"}, nullptr, 1, exact("a\n\nb\n"),
      exact("zepdump: list item 1, offset 5: bad escape \"!zz\"\n")},
 
+    // ts: the translatable values of dictionary texts as a .ts file, each message once
+    // with every item that holds it; locations relative to the current folder.
+    {"ts_translatable", {"ts", "inputs/translatable.txt"}, nullptr, 0, fileContents("expected/translatable.ts"),
+     nothing()},
+    {"ts_two_files", {"ts", "inputs/translatable.txt", "inputs/translatable-damaged.txt"}, nullptr, 1,
+     matches("<location filename=\"inputs/translatable.txt:menu.open\"/>\n"
+             "        <location filename=\"inputs/translatable-damaged.txt:open\"/>\n"
+             "        <source>Open</source>\n"),
+     matches("\"x\", offset 72")},
+    {"ts_problems", {"ts", "inputs/translatable-damaged.txt"}, nullptr, 1,
+     matches("<source>Cl</source>[^$]*<source>Open</source>"),
+     exact("zepdump: inputs/translatable-damaged.txt: item \"x\", offset 72: an escape that does not read as a "
+           "number (zepdump inputs/translatable-damaged.txt shows every problem)\n"
+           "zepdump: inputs/translatable-damaged.txt: item \"close\": the translatable value holds an escape that "
+           "does not read as a number\n")},
+    {"ts_nothing_translatable", {"ts", "corpus/kinds.txt"}, nullptr, 0,
+     exact("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n<TS version=\"2.1\">\n</TS>\n"), nothing()},
+    {"ts_without_files", {"ts"}, nullptr, 2, nothing(),
+     exact("zepdump: ts takes one FILE or more (see zepdump --help)\n")},
+    {"ts_output_without_name", {"ts", "inputs/translatable.txt", "-o"}, nullptr, 2, nothing(),
+     exact("zepdump: ts takes one -o OUTPUT (see zepdump --help)\n")},
+    {"ts_unknown_option", {"ts", "--json", "inputs/translatable.txt"}, nullptr, 2, nothing(),
+     exact("zepdump: unknown option \"--json\" (see zepdump --help)\n")},
+    {"ts_missing_file", {"ts", "inputs/translatable.txt", "inputs/no-such-file.txt"}, nullptr, 2, nothing(),
+     exact("zepdump: cannot read \"inputs/no-such-file.txt\"\n")},
+
     // Usage.
     {"help", {"--help"}, nullptr, 0, matches("^Usage: zepdump \\[--json \\| --from-json\\] \\[FILE \\| -\\]\n"),
      nothing()},

@@ -1,6 +1,7 @@
 // zepdump: makes marshalled settings readable and writable from the command line.
 // See docs/zepdump.md and `zepdump --help`.
 
+#include "ts_p.h"
 #include "zepdump_p.h"
 
 #include <zepbase/ZEPStrings.h>
@@ -22,6 +23,7 @@ const char kHelp[] = "Usage: zepdump [--json | --from-json] [FILE | -]\n"
                      "       zepdump decode TEXT\n"
                      "       zepdump encode-list [ITEM...]\n"
                      "       zepdump decode-list TEXT\n"
+                     "       zepdump ts [-o OUTPUT] FILE...\n"
                      "\n"
                      "Shows a marshalled dictionary as an indented tree of key, kind and value.\n"
                      "Reads FILE, or the standard input when FILE is \"-\" or not given; one line\n"
@@ -33,6 +35,9 @@ const char kHelp[] = "Usage: zepdump [--json | --from-json] [FILE | -]\n"
                      "  decode        print the text that the encoded string TEXT stands for\n"
                      "  encode-list   print the ITEMs as one encoded list\n"
                      "  decode-list   print the items of the encoded list TEXT, one per line\n"
+                     "  ts            print the translatable values of the FILEs (lists of context,\n"
+                     "                source text and disambiguation) as a Qt .ts file, or write\n"
+                     "                it to OUTPUT (-o), for lupdate to merge\n"
                      "  -h, --help    print this help\n"
                      "\n"
                      "Problems in the input go to the standard error stream, one line each, with\n"
@@ -219,6 +224,8 @@ int main(int argc, char** argv)
             writeOut(item + QLatin1Char('\n'));
         return report(QString(), zepdump::checkEncodedList(text));
     }
+    if (command == QLatin1String("ts"))
+        return zepdump::writeTranslationSource(args.mid(1), writeOut, writeError);
     if (command == QLatin1String("encode-list")) {
         writeOut(marshalStringList(args.mid(1)) + QLatin1Char('\n'));
         return kOk;
