@@ -93,7 +93,7 @@ mode_install_check() {
     configure_and_build qt6
     local scratch step
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/zepbase-install-check.XXXXXX")
-    for step in setup cmake_package pkg_config example; do
+    for step in setup cmake_package pkg_config example lupdate; do
         echo "== install check: $step"
         if ! cmake -DSTEP="$step" "-DBUILDS=$(preset_dir default);$(preset_dir qt6)" -DROOT="$scratch" -DSTRICT=ON \
             -P "$ROOT/tests/install/InstallCheck.cmake"; then

@@ -11,7 +11,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/ZEPBaseAddTranslations.cmake")
 
 function(zepbase_compile_translations)
     cmake_parse_arguments(ARG "" "TARGET;DESTINATION" "SOURCES" ${ARGN})
-    _zepbase_find_lrelease(_lrelease)
+    _zepbase_find_linguist_tool(lrelease _lrelease)
     set(_outputs)
     foreach(_ts IN LISTS ARG_SOURCES)
         get_filename_component(_abs "${_ts}" ABSOLUTE)

@@ -15,6 +15,9 @@
 #   example        for each build: examples/ as a project of its own against the prefix,
 #                  built and run; then its translations compiled once more with lrelease
 #                  found without Qt's LinguistTools package
+#   lupdate        for each build: a copy of lupdate/ configured against the prefix, its
+#                  <target>_lupdate run on its sources and a data file, the .ts file
+#                  checked for every text, then built and run on what lrelease compiled
 #   cleanup        remove ROOT
 #
 # SANITIZE_FLAGS, when a tree was built with a sanitizer, go to its clients too: a
@@ -290,6 +293,53 @@ function(check_example)
     endif()
 endfunction()
 
+# A copy of lupdate/ against the current build's package: its notes_lupdate target
+# updates the copy's .ts file from two sources and a data file; every text must be in
+# it, the translations it had kept and the text that went away marked as vanished.
+# Then the client is built, which compiles the .ts, and run.
+function(check_lupdate)
+    qt_configures(_qt)
+    if(NOT _qt)
+        return()
+    endif()
+    set(_source "${ROOT}/lupdate-${PACKAGE}-source")
+    set(_build "${ROOT}/lupdate-${PACKAGE}")
+    file(REMOVE_RECURSE "${_source}")
+    file(COPY "${CMAKE_CURRENT_LIST_DIR}/lupdate/" DESTINATION "${_source}")
+    configure_client("the lupdate client of ${PACKAGE}" "${_source}" "${_build}" OUTPUT _configured)
+    if(NOT _configured MATCHES "zepbase: lupdate \\([^)]+\\): [^\n]+")
+        message(FATAL_ERROR "the lupdate client did not say which lupdate it runs:\n${_configured}")
+    endif()
+    build_client("${_build}" --target notes_lupdate)
+    file(READ "${_source}/translations/notes_de.ts" _ts)
+    # Each text with what goes with it: its translation when it had one, its comment,
+    # its plural forms, the location of a text of the data file.
+    foreach(_text
+            "<location filename=\"../texts.cpp\" line=\"7\"/>\n *<source>Account settings</source>\n *<translation>Kontoeinstellungen</translation>"
+            "<source>Open</source>\n *<comment>verb</comment>"
+            "<message numerus=\"yes\">\n *<location filename=\"../texts.cpp\" line=\"9\"/>\n *<source>%n note\\(s\\)</source>"
+            "<message numerus=\"yes\">\n *<location filename=\"../texts.cpp\" line=\"1[34]\"/>\n *<source>%n folder\\(s\\)</source>\n *<comment>sidebar</comment>"
+            "<location filename=\"../data/defaults.txt:title\"/>\n *<source>Data text</source>\n *<translation>Datentext</translation>"
+            "<location filename=\"../data/defaults.txt:menu.close\"/>\n *<source>Close</source>\n *<comment>menu</comment>"
+            "<location filename=\"../data/defaults.txt:menu.items\"/>\n *<source>%n item\\(s\\) left</source>"
+            "<source>Gone</source>\n *<translation type=\"vanished\">Weg</translation>")
+        if(NOT _ts MATCHES "${_text}")
+            message(FATAL_ERROR "${PACKAGE}: notes_lupdate left no '${_text}' in the .ts file:\n${_ts}")
+        endif()
+    endforeach()
+    if(_ts MATCHES "Kim Lee|<source>[^<]*</source>\n *<comment>[^<]*</comment>\n *<comment>")
+        message(FATAL_ERROR "${PACKAGE}: notes_lupdate wrote more than the translatable texts:\n${_ts}")
+    endif()
+
+    build_client("${_build}")
+    find_client_executable("${_build}" notes _exe)
+    run("running the lupdate client of ${PACKAGE}" COMMAND ${CLEAN_ENV} "${_exe}" OUTPUT _shown)
+    if(NOT _shown STREQUAL "installed locales: de\nKontoeinstellungen | Datentext\n")
+        message(FATAL_ERROR "the lupdate client of ${PACKAGE} showed:\n${_shown}")
+    endif()
+    check_loads("${_exe}" OWN)
+endfunction()
+
 if(NOT BUILDS AND NOT STEP STREQUAL "cleanup")
     message(FATAL_ERROR "no BUILDS given")
 endif()
@@ -378,7 +428,7 @@ if(STEP STREQUAL "setup")
         endif()
     endforeach()
 
-elseif(STEP MATCHES "^(cmake_package|pkg_config|example)$")
+elseif(STEP MATCHES "^(cmake_package|pkg_config|example|lupdate)$")
     foreach(_dir IN LISTS BUILDS)
         load_build("${_dir}")
         cmake_language(CALL check_${STEP})
