@@ -8,6 +8,7 @@
 #include <zepbase/ZEPParseError.h>
 #include <zepbase/ZEPRef.h>
 #include <zepbase/ZEPStrings.h>
+#include <zepbase/ZEPTranslatable.h>
 #include <zepbase/ZEPTranslatorCache.h>
 #include <zepbase/ZEPValue.h>
 
@@ -18,6 +19,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLocale>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>

@@ -265,12 +265,16 @@ function(check_example)
         message(FATAL_ERROR "no ${_data}/translations/de_DE/settings.qm")
     endif()
     find_client_executable("${_build}/settings" settings _exe)
-    run("running the settings example of ${PACKAGE}" COMMAND ${CLEAN_ENV} "ORVOUTIL_DATA_DIR=${_data}" "${_exe}"
+    # The example sets its data root in code: the folder beside it, whatever the
+    # environment says.
+    run("running the settings example of ${PACKAGE}" COMMAND ${CLEAN_ENV} "ORVOUTIL_DATA_DIR=${ROOT}" "${_exe}"
         OUTPUT _shown)
     foreach(_line
-            "\n   de_DE: loaded yes, second request served from the cache yes\n"
+            "\n   installed: de_DE\n"
+            "\n   de_AT: loaded yes, the de_DE translator from the cache yes\n"
             "\n      log: [0-9]+:found rep: Kontoeinstellungen for title\n"
-            "\n   de_DE: Kontoeinstellungen: angemeldet als Kim Lee\n"
+            "\n   de_AT: Kontoeinstellungen: angemeldet als Kim Lee\n"
+            "\n   de_AT, a name typed as \"Kim %{title}\": Kontoeinstellungen: angemeldet als Kim %{title}\n"
             "\n   read back: same keys yes, same text yes\n"
             "\ndone\n$")
         if(NOT _shown MATCHES "${_line}")
