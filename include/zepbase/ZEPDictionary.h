@@ -40,6 +40,12 @@ public:
     ZEPDictionary(const ZEPDictionary& other);
     // Replaces the entries with the source's own entries and takes its parent.
     ZEPDictionary& operator=(const ZEPDictionary& other);
+    // Takes over the source's entries and parent, leaving it empty and without parent.
+    // The counts are not moved: the new dictionary starts with 1, the source keeps its own.
+    ZEPDictionary(ZEPDictionary&& other) noexcept;
+    // Releases this dictionary's entries and parent and takes over the source's, which is
+    // left empty and without parent; this dictionary's count stays its own.
+    ZEPDictionary& operator=(ZEPDictionary&& other) noexcept;
     // Releases every value and the parent.
     ~ZEPDictionary() override;
 
@@ -186,6 +192,13 @@ public:
     void clear() override;
     // Sets each of `source`'s own entries into this dictionary.
     void update(const ZEPDictionary& source);
+    // A copy whose nested dictionaries are copied too, at every depth, where the copy
+    // constructor shares them: changing it, or a dictionary nested in it, leaves this one
+    // as it was, so it can be handed to another thread. The parents (this dictionary's and
+    // the nested ones') are shared, not copied. A dictionary held twice is copied once and
+    // held twice in the copy; one met again inside itself is copied as an empty one. The
+    // caller owns the one reference.
+    ZEPRef<ZEPDictionary> deepCopy() const;
 
     // The dictionary's text: "key=value" items of its own entries, in key order,
     // joined by ",". A dictionary already being written further up the same nesting

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -174,6 +175,29 @@ ZEPDictionary& ZEPDictionary::operator=(const ZEPDictionary& other)
         set(it.key(), it.value());
     ZEPDictionary* const oldParent = m_parent;
     m_parent = newParent;
+    if (oldParent)
+        oldParent->release();
+    return *this;
+}
+
+ZEPDictionary::ZEPDictionary(ZEPDictionary&& other) noexcept
+    : ZEPDictionaryBase()
+    , m_parent(std::exchange(other.m_parent, nullptr))
+{
+    m_entries.swap(other.m_entries);
+}
+
+ZEPDictionary& ZEPDictionary::operator=(ZEPDictionary&& other) noexcept
+{
+    if (&other == this)
+        return *this;
+    // As in the copy assignment, clear() can destroy `other`: what it holds is taken first.
+    Entries taken;
+    taken.swap(other.m_entries);
+    ZEPDictionary* const newParent = std::exchange(other.m_parent, nullptr);
+    clear();
+    m_entries.swap(taken);
+    ZEPDictionary* const oldParent = std::exchange(m_parent, newParent);
     if (oldParent)
         oldParent->release();
     return *this;

@@ -1,9 +1,14 @@
-// The dictionary's getters with a caller's default, its size, and own-path writes for
-// layered settings (a child over a parent of defaults).
+// The dictionary's getters with a caller's default, its size, own-path writes for
+// layered settings (a child over a parent of defaults) and the deep copy.
 
 #include <zepbase/ZEPDictionary.h>
 
 #include "ZEPDictionary_p.h"
+
+#include <QtCore/QHash>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -88,4 +93,52 @@ void ZEPDictionary::setOwn(const QString& path, const ZEPValue& value)
         current = made;
     }
     current->m_entries[path.mid(stepStart)] = stored;
+}
+
+ZEPRef<ZEPDictionary> ZEPDictionary::deepCopy() const
+{
+    // A work list instead of recursion, so that no depth of nesting overflows the stack.
+    struct Open
+    {
+        const ZEPDictionary* source;
+        ZEPDictionary* copy;
+        const_iterator at;
+    };
+    ZEPRef<ZEPDictionary> top = ZEPRef<ZEPDictionary>::adopt(new ZEPDictionary(m_parent));
+    // Every source dictionary copied so far, those still open included.
+    QHash<const ZEPDictionary*, ZEPDictionary*> copies;
+    copies.insert(this, top.get());
+    std::vector<Open> open{Open{this, top.get(), begin()}};
+    while (!open.empty()) {
+        Open& current = open.back();
+        if (current.at == current.source->end()) {
+            open.pop_back();
+            continue;
+        }
+        const Entry entry = *current.at++;
+        // Keys come in key order, so each goes to the end of the copy's entries.
+        Private::Entries& into = current.copy->m_entries;
+        if (entry.value.type() != eDictionary) {
+            into.insert(into.constEnd(), entry.key, entry.value);
+            continue;
+        }
+        ZEPValue& stored = *into.insert(into.constEnd(), entry.key, ZEPValue());
+        const ZEPDictionary* nested = entry.value.asDictionary();
+        if (ZEPDictionary* copied = copies.value(nested)) {
+            const bool inside = std::any_of(open.cbegin(), open.cend(),
+                                            [nested](const Open& outer) { return outer.source == nested; });
+            ZEPDictionary* const held = inside ? new ZEPDictionary(nested->m_parent) : copied;
+            stored.set(held);
+            if (inside)
+                held->release();
+            continue;
+        }
+        ZEPDictionary* const copy = new ZEPDictionary(nested->m_parent);
+        stored.set(copy);
+        copy->release();
+        copies.insert(nested, copy);
+        // `current` is not used again: the push may move it.
+        open.push_back(Open{nested, copy, nested->begin()});
+    }
+    return top;
 }
