@@ -74,4 +74,49 @@ private:
     ZEPBasePrivate* d;
 };
 
+// Holds the lock of a ZEPBase object for a scope, as QMutexLocker holds a QMutex:
+//   ZEPLocker locker(dictionary, 500);
+//   if (locker.isLocked()) { ... }      // released when `locker` goes out of scope
+// A lock() that answers false is not held afterwards: the mutex that it hands over when
+// its previous holder ended without unlocking is released at once.
+class ZEPLocker
+{
+public:
+    // Locks `object`, waiting as ZEPBase::lock(timeout) waits: at most `timeout`
+    // milliseconds, without limit for 0 and -1. A null object is not locked.
+    explicit ZEPLocker(ZEPBase* object, qint32 timeout = 0)
+        : m_object(object)
+    {
+        relock(timeout);
+    }
+    ~ZEPLocker() { unlock(); }
+    ZEPLocker(const ZEPLocker&) = delete;
+    ZEPLocker& operator=(const ZEPLocker&) = delete;
+
+    // True while this locker holds the lock.
+    bool isLocked() const { return m_locked; }
+    // Releases the lock now, if this locker holds it.
+    void unlock()
+    {
+        if (m_locked)
+            m_object->unlock();
+        m_locked = false;
+    }
+    // Locks again after unlock(), waiting as the constructor does; true when held. A
+    // locker that holds the lock already keeps it and answers true.
+    bool relock(qint32 timeout = 0)
+    {
+        if (m_locked || !m_object)
+            return m_locked;
+        m_locked = m_object->lock(timeout);
+        if (!m_locked)
+            m_object->unlock();
+        return m_locked;
+    }
+
+private:
+    ZEPBase* const m_object;
+    bool m_locked = false;
+};
+
 #endif // ZEPBASE_ZEPBASE_H

@@ -574,3 +574,81 @@ TEST(ZEPBaseLock, DeletingAHeldObjectLeavesOtherLocksIntact)
         }
     }).get();
 }
+
+// ---------------------------------------------------------------------------
+// ZEPLocker: the lock held for a scope
+
+TEST(ZEPBaseLocker, HoldsTheLockForItsScope)
+{
+    ZEPBase object;
+    {
+        ZEPLocker locker(&object, kLongWait);
+        EXPECT_TRUE(locker.isLocked());
+        EXPECT_FALSE(lockElsewhere(object, kShortWait));
+        {
+            ZEPLocker again(&object);
+            EXPECT_TRUE(again.isLocked()) << "the lock is recursive";
+        }
+        EXPECT_FALSE(lockElsewhere(object, kShortWait)) << "the inner locker released the outer one's hold";
+    }
+    EXPECT_TRUE(lockElsewhere(object, kLongWait));
+}
+
+TEST(ZEPBaseLocker, TimesOutWhileAnotherThreadHoldsAndHoldsNothingThen)
+{
+    ZEPBase object;
+    Holder holder(object);
+    ASSERT_TRUE(holder.obtained());
+    const auto start = Clock::now();
+    {
+        ZEPLocker locker(&object, kShortWait);
+        EXPECT_FALSE(locker.isLocked());
+        EXPECT_GE(Clock::now() - start, milliseconds(kShortWait - 5));
+    }
+    holder.release();
+    EXPECT_TRUE(lockElsewhere(object, kLongWait));
+}
+
+TEST(ZEPBaseLocker, UnlocksEarlyAndRelocks)
+{
+    ZEPBase object;
+    ZEPLocker locker(&object);
+    locker.unlock();
+    EXPECT_FALSE(locker.isLocked());
+    EXPECT_TRUE(lockElsewhere(object, kLongWait));
+    locker.unlock();
+    EXPECT_TRUE(lockElsewhere(object, kLongWait)) << "a second unlock() released what it did not hold";
+
+    EXPECT_TRUE(locker.relock(kLongWait));
+    EXPECT_TRUE(locker.relock(kLongWait)) << "a held lock is kept, not taken twice";
+    EXPECT_FALSE(lockElsewhere(object, kShortWait));
+    locker.unlock();
+    EXPECT_TRUE(lockElsewhere(object, kLongWait)) << "one unlock() gives back what relock() took";
+}
+
+// The mutex that a thread left locked when it ended: the locker does not hold it, and
+// gives back what lock() handed over, so the next locker gets it normally.
+TEST(ZEPBaseLocker, AnAbandonedMutexIsNotHeldAndIsGivenBack)
+{
+    ZEPBase object;
+    {
+        Holder holder(object);
+        ASSERT_TRUE(holder.obtained());
+        holder.abandon();
+    }
+    {
+        ZEPLocker locker(&object, kLongWait);
+        EXPECT_FALSE(locker.isLocked());
+    }
+    EXPECT_TRUE(lockElsewhere(object, kLongWait));
+    ZEPLocker next(&object, kLongWait);
+    EXPECT_TRUE(next.isLocked());
+}
+
+TEST(ZEPBaseLocker, ANullObjectIsNeverLocked)
+{
+    ZEPLocker locker(nullptr, kShortWait);
+    EXPECT_FALSE(locker.isLocked());
+    EXPECT_FALSE(locker.relock());
+    locker.unlock();
+}
