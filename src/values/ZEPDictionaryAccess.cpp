@@ -4,6 +4,7 @@
 #include <zepbase/ZEPDictionary.h>
 
 #include "ZEPDictionary_p.h"
+#include "foundation/ZEPVisitGuard_p.h"
 
 #include <QtCore/QHash>
 
@@ -65,22 +66,35 @@ bool ZEPDictionary::isEmpty() const
 
 void ZEPDictionary::setOwn(const QString& path, const ZEPValue& value)
 {
+    Private::setOwnAt(*this, path.split(QChar(Private::kStepSeparator)), value);
+}
+
+ZEPDictionary* ZEPDictionaryPrivate::inheritedDictionary(const ZEPDictionary& dictionary, const QString& step)
+{
+    zepguard::ChainLoopGuard<ZEPDictionary> guard(&dictionary);
+    for (const ZEPDictionary* holder = &dictionary;;) {
+        const ZEPValue* found = entryOf(holder->m_entries, step);
+        if (found && found->type() == eDictionary)
+            return found->asDictionary();
+        holder = holder->m_parent;
+        if (!holder || guard.loopsAt(holder))
+            return nullptr;
+    }
+}
+
+void ZEPDictionaryPrivate::setOwnAt(ZEPDictionary& dictionary, const QStringList& steps, const ZEPValue& value)
+{
     // A copy first: `value` may live in an entry that a step below replaces.
     const ZEPValue stored = value;
-    ZEPDictionary* current = this;
+    ZEPDictionary* current = &dictionary;
     // The dictionary that the parent chain holds at the path walked so far, the parent
     // that a nested dictionary made at this point takes.
-    ZEPDictionary* inherited = m_parent;
-    const QChar separator(Private::kStepSeparator);
-    qsizetype stepStart = 0;
-    for (qsizetype dot = path.indexOf(separator); dot >= 0; dot = path.indexOf(separator, stepStart)) {
-        const QString step = path.mid(stepStart, dot - stepStart);
-        stepStart = dot + 1;
-        if (inherited) {
-            const ZEPValue* found = Private::findForGetter(*inherited, step, Private::kindBit(eDictionary));
-            inherited = found ? found->asDictionary() : nullptr;
-        }
-        ZEPValue* own = Private::entryOf(current->m_entries, step);
+    ZEPDictionary* inherited = dictionary.m_parent;
+    for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
+        const QString& step = steps.at(i);
+        if (inherited)
+            inherited = inheritedDictionary(*inherited, step);
+        ZEPValue* own = entryOf(current->m_entries, step);
         // A nested dictionary that the parent chain holds too is not this dictionary's
         // own to write into, even where an own entry shares it.
         if (own && own->type() == eDictionary && own->asDictionary() != inherited) {
@@ -92,53 +106,87 @@ void ZEPDictionary::setOwn(const QString& path, const ZEPValue& value)
         made->release();
         current = made;
     }
-    current->m_entries[path.mid(stepStart)] = stored;
+    current->m_entries[steps.last()] = stored;
+}
+
+const ZEPValue* ZEPDictionaryPrivate::valueAt(const ZEPDictionary& dictionary, const QStringList& steps, bool inherit)
+{
+    const ZEPDictionary* current = &dictionary;
+    for (qsizetype i = 0;; ++i) {
+        const QString& step = steps.at(i);
+        const ZEPValue* found = inherit ? current->_internalGetValue(step, true) : entryOf(current->m_entries, step);
+        if (!found || i + 1 == steps.size())
+            return found;
+        if (found->type() != eDictionary)
+            return nullptr;
+        current = found->asDictionary();
+    }
+}
+
+bool ZEPDictionaryPrivate::removeOwn(ZEPDictionary& dictionary, const QString& key)
+{
+    const auto it = dictionary.m_entries.find(key);
+    if (it == dictionary.m_entries.end())
+        return false;
+    it->clear();
+    dictionary.m_entries.erase(it);
+    return true;
 }
 
 ZEPRef<ZEPDictionary> ZEPDictionary::deepCopy() const
+{
+    ZEPRef<ZEPDictionary> top = ZEPRef<ZEPDictionary>::adopt(new ZEPDictionary(m_parent));
+    Private::copyInto(*top, *this, false);
+    return top;
+}
+
+void ZEPDictionaryPrivate::copyInto(ZEPDictionary& target, const ZEPDictionary& source, bool inheritedParents)
 {
     // A work list instead of recursion, so that no depth of nesting overflows the stack.
     struct Open
     {
         const ZEPDictionary* source;
         ZEPDictionary* copy;
-        const_iterator at;
+        ZEPDictionary::const_iterator at;
     };
-    ZEPRef<ZEPDictionary> top = ZEPRef<ZEPDictionary>::adopt(new ZEPDictionary(m_parent));
     // Every source dictionary copied so far, those still open included.
     QHash<const ZEPDictionary*, ZEPDictionary*> copies;
-    copies.insert(this, top.get());
-    std::vector<Open> open{Open{this, top.get(), begin()}};
+    copies.insert(&source, &target);
+    std::vector<Open> open{Open{&source, &target, source.begin()}};
     while (!open.empty()) {
         Open& current = open.back();
         if (current.at == current.source->end()) {
             open.pop_back();
             continue;
         }
-        const Entry entry = *current.at++;
+        const ZEPDictionary::Entry entry = *current.at++;
         // Keys come in key order, so each goes to the end of the copy's entries.
-        Private::Entries& into = current.copy->m_entries;
+        Entries& into = current.copy->m_entries;
         if (entry.value.type() != eDictionary) {
             into.insert(into.constEnd(), entry.key, entry.value);
             continue;
         }
         ZEPValue& stored = *into.insert(into.constEnd(), entry.key, ZEPValue());
         const ZEPDictionary* nested = entry.value.asDictionary();
+        ZEPDictionary* parent = nested->m_parent;
+        if (inheritedParents) {
+            ZEPDictionary* const outer = current.copy->m_parent;
+            parent = outer ? inheritedDictionary(*outer, entry.key) : nullptr;
+        }
         if (ZEPDictionary* copied = copies.value(nested)) {
             const bool inside = std::any_of(open.cbegin(), open.cend(),
                                             [nested](const Open& outer) { return outer.source == nested; });
-            ZEPDictionary* const held = inside ? new ZEPDictionary(nested->m_parent) : copied;
+            ZEPDictionary* const held = inside ? new ZEPDictionary(parent) : copied;
             stored.set(held);
             if (inside)
                 held->release();
             continue;
         }
-        ZEPDictionary* const copy = new ZEPDictionary(nested->m_parent);
+        ZEPDictionary* const copy = new ZEPDictionary(parent);
         stored.set(copy);
         copy->release();
         copies.insert(nested, copy);
         // `current` is not used again: the push may move it.
         open.push_back(Open{nested, copy, nested->begin()});
     }
-    return top;
 }

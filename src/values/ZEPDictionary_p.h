@@ -14,6 +14,7 @@
 #include <QtCore/QChar>
 #include <QtCore/QMap>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 class ZEPDictionaryPrivate
 {
@@ -66,6 +67,24 @@ public:
     static const ZEPValue* marshalledValue(const ZEPDictionary& dictionary, const QString& key);
     // The own entries, for the writer's walk over them.
     static const Entries& entriesOf(const ZEPDictionary& dictionary) { return dictionary.m_entries; }
+    // setOwn() of the path whose steps are `steps` (at least one), each taken whole: a "."
+    // in a step is an ordinary character.
+    static void setOwnAt(ZEPDictionary& dictionary, const QStringList& steps, const ZEPValue& value);
+    // The dictionary of the first eDictionary value that `dictionary` or its parent chain
+    // holds under the whole key `step`, passing over values of other kinds; null when none.
+    static ZEPDictionary* inheritedDictionary(const ZEPDictionary& dictionary, const QString& step);
+    // The value at the path whose steps are `steps` (at least one), each taken whole: each
+    // step but the last must name an eDictionary value. Without `inherit`, own entries
+    // only, at every level; with it, each step is looked up in the dictionary reached and
+    // its parent chain. Null when the walk finds nothing.
+    static const ZEPValue* valueAt(const ZEPDictionary& dictionary, const QStringList& steps, bool inherit);
+    // Copies the own entries of `source` into `target`, which has none, as deepCopy() copies
+    // them. With `inheritedParents`, each nested copy takes as parent the dictionary that
+    // the parent chain holds at its path, as setOwn() makes them, instead of its source's.
+    static void copyInto(ZEPDictionary& target, const ZEPDictionary& source, bool inheritedParents);
+    // Removes the dictionary's own entry under the whole key `key` (a "." is an ordinary
+    // character); false when there is none.
+    static bool removeOwn(ZEPDictionary& dictionary, const QString& key);
 
     // Gives back the reference that a value held to `dictionary`. While a dictionary on
     // this thread is clearing its entries for its destruction, the reference is put on
