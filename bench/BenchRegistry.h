@@ -19,6 +19,7 @@ void registerMarshallingBenchmarks();
 void registerConversionBenchmarks();
 void registerInterpolationBenchmarks();
 void registerLocalizationBenchmarks();
+void registerSettingsBenchmarks();
 
 // "1KiB", "64KiB", "1MiB", or the plain number.
 std::string sizeLabel(int bytes);

@@ -68,6 +68,7 @@ int main(int argc, char** argv)
     bench::registerConversionBenchmarks();
     bench::registerInterpolationBenchmarks();
     bench::registerLocalizationBenchmarks();
+    bench::registerSettingsBenchmarks();
 
     ZEPTranslatorCache::retain();
     benchmark::RunSpecifiedBenchmarks();

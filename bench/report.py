@@ -367,6 +367,14 @@ def main():
         c.costs(f"{levels} levels", f"unmarshal/unmarshal/nested/{levels}",
                 f"unmarshal/anchor:QJsonDocument::fromJson/nested/{levels}")
 
+    c.section("ZEPSettings / QSettings (INI), 10,000 keys in 100 groups")
+    c.costs("sync() of one changed key (<= 1x)", "settings/sync/onekey/10000",
+            "settings/anchor:QSettings::sync/onekey/10000", 1)
+    c.costs("first load and one value (QSettings parses one group)", "settings/load/first/10000",
+            "settings/anchor:QSettings/first/10000")
+    c.costs("first load and every value", "settings/load/everykey/10000",
+            "settings/anchor:QSettings/everykey/10000")
+
     c.section("memory")
     size_value = context.get("sizeof_ZEPValue")
     layout = context.get("sizeof_declared_layout")
