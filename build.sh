@@ -71,8 +71,8 @@ mode_sanitize() {
     if [ -z "$only" ] || [ "$only" = thread ]; then
         # The selection: test names (ctest -R) and the executables that hold them, so
         # that the build compiles only what it runs.
-        local tests='ZEPBase(Lock|UnlimitedLock|CopyLock|Abandoned|SharedCount|Counters|CounterReport|Log)|^Stress'
-        local targets=(tst_base tst_counters tst_log) src
+        local tests='ZEPBase(Lock|UnlimitedLock|CopyLock|Abandoned|SharedCount|Counters|CounterReport|Log)|^Stress|DictionaryDeepCopy|Settings'
+        local targets=(tst_base tst_counters tst_log tst_dictionarycopy tst_settings tst_settings_processes) src
         for src in "$ROOT"/tests/stress/tst_*.cpp; do
             targets+=("$(basename "$src" .cpp)")
         done
