@@ -117,7 +117,9 @@ public:
     // emits changed() for the values it changed here; changes close together are read
     // once. The file and its folder are both watched, so that a file replaced by
     // renaming another over it (as every sync() does) stays watched. Changes of this
-    // object not yet written are kept over what is read.
+    // object not yet written are kept over what is read. The watch begins when the
+    // event loop first runs after construction (or at setWatching(true)), and the file
+    // is then read once more for what changed before.
     void setWatching(bool enabled);
     bool isWatching() const;
 

@@ -282,21 +282,30 @@ public:
         announce(paths);
     }
 
-    // Watches the file and its folder, each where it exists and is not watched yet.
+    // Begins the watch when it is on and has not begun: the file and its folder are
+    // watched, and the file is read once more for what changed before.
+    void startWatching()
+    {
+        if (!watching || watcher)
+            return;
+        watcher = new QFileSystemWatcher(q);
+        const auto changedOnDisk = [this] {
+            watch();
+            if (!reloadTimer->isActive())
+                reloadTimer->start();
+        };
+        QObject::connect(watcher, &QFileSystemWatcher::fileChanged, q, changedOnDisk);
+        QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, q, changedOnDisk);
+        watch();
+        reloadTimer->start();
+    }
+
+    // Adds the file and its folder to the watch, each where it exists and is not watched
+    // yet; nothing while the watch has not begun.
     void watch()
     {
-        if (!watching)
+        if (!watcher)
             return;
-        if (!watcher) {
-            watcher = new QFileSystemWatcher(q);
-            const auto changedOnDisk = [this] {
-                watch();
-                if (!reloadTimer->isActive())
-                    reloadTimer->start();
-            };
-            QObject::connect(watcher, &QFileSystemWatcher::fileChanged, q, changedOnDisk);
-            QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, q, changedOnDisk);
-        }
         const QFileInfo info(path);
         const QString folder = info.absolutePath();
         const QString file = info.absoluteFilePath();
@@ -332,7 +341,10 @@ ZEPSettings::ZEPSettings(const QString& path, ZEPDictionary* defaults, QObject* 
     const ZEPSettingsPrivate::File file = d->readFile();
     d->base = file.dictionary ? file.dictionary : ZEPRef<ZEPDictionary>::adopt(new ZEPDictionary);
     Private::copyInto(*d->user, *d->base, true);
-    d->watch();
+    // From the event loop: an object made and dropped within one function never pays
+    // for a watcher, whose teardown waits for the kernel.
+    QMetaObject::invokeMethod(
+        this, [this] { d->startWatching(); }, Qt::QueuedConnection);
 }
 
 ZEPSettings::~ZEPSettings()
@@ -428,7 +440,7 @@ void ZEPSettings::setWatching(bool enabled)
 {
     d->watching = enabled;
     if (enabled) {
-        d->watch();
+        d->startWatching();
         return;
     }
     delete d->watcher;

@@ -112,7 +112,8 @@ int listen(const QString& file, int count)
             QCoreApplication::exit(0);
     });
     QTimer::singleShot(10000, [] { QCoreApplication::exit(2); });
-    say(QStringLiteral("listening"));
+    // Once the event loop runs, the watch has begun.
+    QTimer::singleShot(0, [] { say(QStringLiteral("listening")); });
     return QCoreApplication::exec();
 }
 
