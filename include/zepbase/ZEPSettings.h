@@ -69,9 +69,9 @@ public:
     QString fileName() const;
     // The user layer, borrowed (no reference added) and the same for the life of this
     // object: for reading (getters, paths, iteration) and for writing. Writes made here
-    // directly are synced too, but emit changed() only when sync() or a reload finds
-    // them; setValue() and remove() emit at once. Note that its set() of a path can walk
-    // into the defaults (see ZEPDictionary::set()); setValue() never does.
+    // directly are synced too, but emit no changed() and schedule no automatic sync, as
+    // setValue() and remove() do. Note that its set() of a path can walk into the
+    // defaults (see ZEPDictionary::set()); setValue() never does.
     ZEPDictionary* dictionary() const;
     // The defaults given to the constructor, borrowed; null when none.
     ZEPDictionary* defaults() const;
@@ -82,9 +82,10 @@ public:
     // True when the user layer or the defaults hold a value at `path`.
     bool contains(const QString& path) const;
     // Stores `value` at `path` in the user layer only, as ZEPDictionary::setOwn() does
-    // (nested dictionaries are made where missing; the defaults never change). Emits
-    // changed() with the paths whose value changed, and schedules a sync when automatic
-    // sync is on.
+    // (nested dictionaries are made where missing; the defaults never change); a
+    // dictionary is stored as its deepCopy(). Emits changed() with the paths whose value
+    // changed, and schedules a sync when automatic sync is on. A pointer (eObject,
+    // ePointer), which the file cannot hold, is refused with a log line.
     void setValue(const QString& path, const ZEPValue& value);
     // Removes the value at `path` from the user layer, so that the default, if any,
     // shows again; the next sync() removes it from the file. Emits changed() as
