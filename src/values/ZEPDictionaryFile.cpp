@@ -1,5 +1,6 @@
 // Dictionaries saved to and loaded from files, as their text and one line break.
 
+#include "ZEPDictionary_p.h"
 #include "marshalling/ZEPCodingTables_p.h"
 
 #include <zepbase/ZEPDictionary.h>
@@ -10,7 +11,11 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
 
+#include <utility>
+
 namespace {
+
+using Private = ZEPDictionaryPrivate;
 
 // The index of the first byte that does not start a well-formed UTF-8 sequence (an
 // unexpected continuation byte, a sequence cut short, an overlong form, a surrogate,
@@ -40,10 +45,15 @@ void report(ZEPParseError* error, ZEPParseError::Kind kind, qsizetype offset)
 
 } // namespace
 
-bool ZEPDictionary::saveToFile(const QString& path, QString* errorString) const
+QByteArray ZEPDictionaryPrivate::fileBytes(const ZEPDictionary& dictionary)
 {
-    QByteArray bytes = marshal().toUtf8();
+    QByteArray bytes = dictionary.marshal().toUtf8();
     bytes.append('\n');
+    return bytes;
+}
+
+bool ZEPDictionaryPrivate::writeFileBytes(const QString& path, const QByteArray& bytes, QString* errorString)
+{
     // Nothing replaces the file before commit(): on any failure the temporary file is
     // removed when `file` goes, and the old file stays.
     QSaveFile file(path);
@@ -57,20 +67,19 @@ bool ZEPDictionary::saveToFile(const QString& path, QString* errorString) const
     return true;
 }
 
-ZEPRef<ZEPDictionary> ZEPDictionary::loadFromFile(const QString& path, ZEPParseError* error)
+bool ZEPDictionaryPrivate::readFileBytes(const QString& path, QByteArray* bytes)
 {
-    report(error, ZEPParseError::NoError, -1);
     // Only a regular file: a device or a pipe could give bytes without end, or none.
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        report(error, ZEPParseError::NotReadable, -1);
-        return {};
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        report(error, ZEPParseError::NotReadable, -1);
-        return {};
-    }
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+ZEPRef<ZEPDictionary> ZEPDictionaryPrivate::fromFileBytes(QByteArray bytes, ZEPParseError* error)
+{
+    report(error, ZEPParseError::NoError, -1);
     // The one line break that saveToFile() writes, or that an editor left.
     if (bytes.endsWith("\r\n"))
         bytes.chop(2);
@@ -80,7 +89,7 @@ ZEPRef<ZEPDictionary> ZEPDictionary::loadFromFile(const QString& path, ZEPParseE
     // text here (Qt 5's fromUtf8 of a QByteArray stops there). A leading byte-order mark
     // is dropped by fromUtf8.
     const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
-    ZEPRef<ZEPDictionary> dictionary = ZEPRef<ZEPDictionary>::adopt(unmarshal(text, error));
+    ZEPRef<ZEPDictionary> dictionary = ZEPRef<ZEPDictionary>::adopt(ZEPDictionary::unmarshal(text, error));
     if (!error)
         return dictionary;
     // Bytes that are not UTF-8 are met first, when the file is decoded; what the
@@ -89,4 +98,19 @@ ZEPRef<ZEPDictionary> ZEPDictionary::loadFromFile(const QString& path, ZEPParseE
     if (badUtf8 < bytes.size())
         report(error, ZEPParseError::BadUtf8, QString::fromUtf8(bytes.constData(), badUtf8).size());
     return dictionary;
+}
+
+bool ZEPDictionary::saveToFile(const QString& path, QString* errorString) const
+{
+    return Private::writeFileBytes(path, Private::fileBytes(*this), errorString);
+}
+
+ZEPRef<ZEPDictionary> ZEPDictionary::loadFromFile(const QString& path, ZEPParseError* error)
+{
+    QByteArray bytes;
+    if (!Private::readFileBytes(path, &bytes)) {
+        report(error, ZEPParseError::NotReadable, -1);
+        return {};
+    }
+    return Private::fromFileBytes(std::move(bytes), error);
 }

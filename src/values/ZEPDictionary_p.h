@@ -11,6 +11,7 @@
 
 #include <zepbase/ZEPDictionary.h>
 
+#include <QtCore/QByteArray>
 #include <QtCore/QChar>
 #include <QtCore/QMap>
 #include <QtCore/QString>
@@ -85,6 +86,14 @@ public:
     // Removes the dictionary's own entry under the whole key `key` (a "." is an ordinary
     // character); false when there is none.
     static bool removeOwn(ZEPDictionary& dictionary, const QString& key);
+
+    // The halves of saveToFile() and loadFromFile(), for a caller that keeps the bytes:
+    // the bytes that saveToFile() writes; their atomic write; the file's bytes (false when
+    // it cannot be read); and the dictionary that loadFromFile() makes of them.
+    static QByteArray fileBytes(const ZEPDictionary& dictionary);
+    static bool writeFileBytes(const QString& path, const QByteArray& bytes, QString* errorString);
+    static bool readFileBytes(const QString& path, QByteArray* bytes);
+    static ZEPRef<ZEPDictionary> fromFileBytes(QByteArray bytes, ZEPParseError* error);
 
     // Gives back the reference that a value held to `dictionary`. While a dictionary on
     // this thread is clearing its entries for its destruction, the reference is put on
