@@ -11,6 +11,7 @@
 #include <zepbase/ZEPParseError.h>
 #include <zepbase/ZEPRef.h>
 
+#include <QtCore/QByteArray>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFileSystemWatcher>
@@ -70,11 +71,14 @@ class ZEPSettingsPrivate
 {
 public:
     // The file as read: null when it could not be read; `whole` false when it is damaged
-    // and `dictionary` holds what could be read.
+    // and `dictionary` holds what could be read. `unchanged` when its bytes are those
+    // that `base` holds, which `dictionary` then is.
     struct File
     {
         ZEPRef<ZEPDictionary> dictionary;
         bool whole = false;
+        bool unchanged = false;
+        QByteArray bytes;
     };
 
     ZEPSettingsPrivate(ZEPSettings* owner, const QString& file, ZEPDictionary* defaultsLayer)
@@ -96,25 +100,40 @@ public:
     // Sets the status; a missing file reads as an empty dictionary.
     File readFile()
     {
-        ZEPParseError error;
-        File file{ZEPDictionary::loadFromFile(path, &error), error.kind == ZEPParseError::NoError};
-        if (!file.dictionary) {
+        File file;
+        if (!Private::readFileBytes(path, &file.bytes)) {
             if (QFileInfo::exists(path)) {
                 fail(ZEPSettings::AccessError, QLatin1String("cannot read the settings file ") + path);
                 return {};
             }
-            file.dictionary = ZEPRef<ZEPDictionary>::adopt(new ZEPDictionary);
-            file.whole = true;
+            file.bytes = QByteArray();
         }
-        if (file.whole) {
-            succeed();
-        } else {
-            fail(ZEPSettings::FormatError,
-                 QLatin1String("the settings file ") + path + QLatin1String(" is damaged (") + error.errorString()
-                     + QLatin1String(" at character ") + QString::number(error.offset)
-                     + QLatin1String("); it is kept as it is and not written"));
+        succeed();
+        file.whole = true;
+        // A missing file and an empty one both hold nothing.
+        if (baseIsFile && file.bytes == baseBytes) {
+            file.dictionary = base;
+            file.unchanged = true;
+            return file;
         }
+        ZEPParseError error;
+        file.dictionary = Private::fromFileBytes(file.bytes, &error);
+        if (error.kind == ZEPParseError::NoError)
+            return file;
+        file.whole = false;
+        fail(ZEPSettings::FormatError,
+             QLatin1String("the settings file ") + path + QLatin1String(" is damaged (") + error.errorString()
+                 + QLatin1String(" at character ") + QString::number(error.offset)
+                 + QLatin1String("); it is kept as it is and not written"));
         return file;
+    }
+
+    // Takes `dictionary` as what the file holds, its bytes being `bytes`.
+    void setBase(const ZEPRef<ZEPDictionary>& dictionary, const QByteArray& bytes)
+    {
+        base = dictionary;
+        baseBytes = bytes;
+        baseIsFile = true;
     }
 
     // The value that `steps` shows: the user layer's own, or else the defaults'.
@@ -163,13 +182,17 @@ public:
         const File file = readFile();
         if (!file.dictionary || !file.whole)
             return false;
+        if (file.unchanged) {
+            watch();
+            return true;
+        }
         const Changes own = zepleaves::differences(base.get(), user.get());
         ZEPRef<ZEPDictionary> merged = file.dictionary;
         if (!own.isEmpty()) {
             merged = file.dictionary->deepCopy();
             zepleaves::apply(*merged, own, Apply::Merging);
         }
-        base = file.dictionary;
+        setBase(file.dictionary, file.bytes);
         const QStringList paths = adopt(*merged);
         watch();
         announce(paths);
@@ -208,15 +231,20 @@ public:
                                   + QLatin1String(" is not written to ") + path
                                   + QLatin1String(": the file's text cannot hold it"));
             }
+            // An unchanged file is `base` itself, changed here in place.
+            QByteArray bytes = file.bytes;
             if (zepleaves::apply(*file.dictionary, stored, Apply::Merging)) {
+                bytes = Private::fileBytes(*file.dictionary);
                 QString saveError;
-                if (!file.dictionary->saveToFile(path, &saveError)) {
+                if (!Private::writeFileBytes(path, bytes, &saveError)) {
+                    if (file.unchanged)
+                        base = Private::fromFileBytes(baseBytes, nullptr);
                     fail(ZEPSettings::AccessError,
                          QLatin1String("cannot write the settings file ") + path + QLatin1String(": ") + saveError);
                     return false;
                 }
             }
-            base = file.dictionary;
+            setBase(file.dictionary, bytes);
             paths = adopt(*base);
         }
         watch();
@@ -323,6 +351,10 @@ public:
     // What the file held when this object last read or wrote it: the user layer's
     // differences from it are this object's changes not yet written.
     ZEPRef<ZEPDictionary> base;
+    // The file's bytes that `base` was read from or written as, when `baseIsFile`; not
+    // after a damaged read, whose bytes `base` does not hold whole.
+    QByteArray baseBytes;
+    bool baseIsFile = false;
     ZEPSettings::Status status = ZEPSettings::NoError;
     QString errorText;
     bool autoSync = true;
@@ -339,7 +371,10 @@ ZEPSettings::ZEPSettings(const QString& path, ZEPDictionary* defaults, QObject* 
     , d(new ZEPSettingsPrivate(this, path, defaults))
 {
     const ZEPSettingsPrivate::File file = d->readFile();
-    d->base = file.dictionary ? file.dictionary : ZEPRef<ZEPDictionary>::adopt(new ZEPDictionary);
+    if (file.dictionary && file.whole)
+        d->setBase(file.dictionary, file.bytes);
+    else
+        d->base = file.dictionary ? file.dictionary : ZEPRef<ZEPDictionary>::adopt(new ZEPDictionary);
     Private::copyInto(*d->user, *d->base, true);
     // From the event loop: an object made and dropped within one function never pays
     // for a watcher, whose teardown waits for the kernel.

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QObject>
+#include <QtCore/QProcess>
 
 #include <ostream>
 
@@ -344,6 +346,68 @@ TEST_F(SettingsTwoWriters, AnEmptyGroupSetHereKeepsTheLeavesAnotherWriterPutTher
     ASSERT_TRUE(first.sync());
     EXPECT_EQ(readBack(file)->getLong(QStringLiteral("g.kept")), 1);
     EXPECT_EQ(first.value(QStringLiteral("g.kept")), 1);
+}
+
+// A sync reads the file again unless its bytes are those it last read or wrote: a
+// change that keeps the file's size and time is not missed.
+TEST_F(SettingsTest, AChangeThatKeepsTheFilesSizeAndTimeIsSeen)
+{
+    ASSERT_TRUE(writeBytes(file, "k=d1,l=d1\n"));
+    ZEPSettings settings(file);
+    settings.setAutoSync(false);
+    const QDateTime written = QFileInfo(file).lastModified();
+    ASSERT_TRUE(writeBytes(file, "k=d2,l=d1\n"));
+    QFile(file).setFileTime(written, QFileDevice::FileModificationTime);
+    settings.setValue(QStringLiteral("l"), 3);
+    ASSERT_TRUE(settings.sync());
+    EXPECT_EQ(readBack(file)->marshal(), QLatin1String("k=d2,l=d3"));
+}
+
+namespace {
+
+// Makes a file immutable for the life of the guard (chattr +i: not even root may
+// replace it), so that writing it fails; false when the file system or the user cannot.
+class Immutable
+{
+public:
+    explicit Immutable(const QString& path)
+        : m_path(path)
+        , m_set(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0)
+    {
+    }
+    ~Immutable() { release(); }
+    bool isSet() const { return m_set; }
+    void release()
+    {
+        if (m_set)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+        m_set = false;
+    }
+
+private:
+    QString m_path;
+    bool m_set;
+};
+
+} // namespace
+
+TEST_F(SettingsTest, AWriteThatFailsKeepsTheChangesForTheNextSync)
+{
+    ASSERT_TRUE(writeBytes(file, "k=d1\n"));
+    ZEPSettings settings(file);
+    settings.setAutoSync(false);
+    Immutable immutable(file);
+    if (!immutable.isSet())
+        GTEST_SKIP() << "chattr +i is not available here";
+    settings.setValue(QStringLiteral("k"), 2);
+    QString error;
+    EXPECT_FALSE(settings.sync(&error));
+    EXPECT_EQ(settings.status(), ZEPSettings::AccessError);
+    EXPECT_TRUE(error.contains(QLatin1String("cannot write"))) << error.toStdString();
+    EXPECT_TRUE(settings.hasPendingChanges());
+    immutable.release();
+    ASSERT_TRUE(settings.sync());
+    EXPECT_EQ(readBack(file)->marshal(), QLatin1String("k=d2"));
 }
 
 TEST_F(SettingsTest, ASyncWithNothingToWriteLeavesTheFileAlone)
