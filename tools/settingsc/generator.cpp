@@ -119,7 +119,7 @@ QString commentText(const QString& text)
         out += c.unicode() < 0x20 || c.unicode() == 0x7f ? QLatin1Char(' ') : c;
     out = out.trimmed();
     while (out.endsWith(QLatin1Char('\\')))
-        out.chop(1);
+        out = out.left(out.size() - 1).trimmed();
     return out;
 }
 

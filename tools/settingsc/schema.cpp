@@ -193,7 +193,8 @@ QStringList membersOf(const Entry& entry)
     return members;
 }
 
-// The line and column of a character offset into the UTF-8 text, both counted from 1.
+// The line and column of a byte offset into the UTF-8 text, both counted from 1; the
+// column in characters.
 QString lineAndColumn(const QByteArray& json, int offset)
 {
     const QByteArray before = json.left(offset);
@@ -216,7 +217,7 @@ bool wholeNumber(const QJsonValue& value, qint64* number)
 class Reader
 {
 public:
-    Reader(QStringList* problems)
+    explicit Reader(QStringList* problems)
         : m_problems(problems)
     {
     }
@@ -245,7 +246,8 @@ private:
                     qint64* integer, double* real);
     void readDefault(const QJsonValue& value, const QString& where, Entry* entry);
     void checkRange(const QString& where, const Entry& entry);
-    void checkNames(const Schema& schema, const std::vector<QString>& places);
+    // `places` and `indices` say where each entry is in the text.
+    void checkNames(const Schema& schema, const std::vector<QString>& places, const std::vector<int>& indices);
 
     struct Problem
     {
@@ -319,6 +321,7 @@ bool Reader::read(const QByteArray& json, const QString& className, Schema* sche
     }
     const QJsonArray list = entries.toArray();
     std::vector<QString> places;
+    std::vector<int> indices;
     for (int i = 0; i < list.size(); ++i) {
         m_entry = i;
         QString where = L("entries[") + QString::number(i) + QLatin1Char(']');
@@ -333,8 +336,9 @@ bool Reader::read(const QByteArray& json, const QString& className, Schema* sche
         readEntry(object, where, &entry);
         schema->entries.push_back(entry);
         places.push_back(where);
+        indices.push_back(i);
     }
-    checkNames(*schema, places);
+    checkNames(*schema, places, indices);
     report();
     return m_found.empty();
 }
@@ -366,7 +370,7 @@ void Reader::readEntry(const QJsonObject& object, const QString& where, Entry* e
         entry->name = name.toString();
         if (!name.isString() || !namePattern.match(entry->name).hasMatch())
             problem(where, L("\"name\" must be letters and digits, the first a lower-case letter, not ") + shown(name));
-    } else if (!entry->path.isEmpty()) {
+    } else if (pathPattern.match(entry->path).hasMatch()) {
         entry->name = nameOfPath(entry->path);
         if (!namePattern.match(entry->name).hasMatch())
             problem(where,
@@ -553,30 +557,29 @@ void Reader::checkRange(const QString& where, const Entry& entry)
 
 // Paths that clash (the same, or one under another, which would be a value and a
 // dictionary at once) and members that clash, with each other or with the bases'.
-void Reader::checkNames(const Schema& schema, const std::vector<QString>& places)
+void Reader::checkNames(const Schema& schema, const std::vector<QString>& places, const std::vector<int>& indices)
 {
     QHash<QString, size_t> paths;
     QHash<QString, size_t> members;
     for (size_t i = 0; i < schema.entries.size(); ++i) {
         const Entry& entry = schema.entries[i];
-        m_entry = int(i);
-        if (!entry.path.isEmpty()) {
-            if (paths.contains(entry.path))
-                problem(places[i], L("the path is also that of ") + places[paths.value(entry.path)]);
-            else
-                paths.insert(entry.path, i);
-        }
+        m_entry = indices[i];
+        if (paths.contains(entry.path))
+            problem(places[i], L("the path is also that of ") + places[paths.value(entry.path)]);
+        else if (!entry.path.isEmpty())
+            paths.insert(entry.path, i);
     }
     for (size_t i = 0; i < schema.entries.size(); ++i) {
         const Entry& entry = schema.entries[i];
-        m_entry = int(i);
+        m_entry = indices[i];
         for (qsizetype dot = entry.path.indexOf(QLatin1Char('.')); dot >= 0;
              dot = entry.path.indexOf(QLatin1Char('.'), dot + 1)) {
             const auto above = paths.constFind(entry.path.left(dot));
             if (above != paths.constEnd())
                 problem(places[i], L("the path lies under ") + places[above.value()] + L(", which holds a value"));
         }
-        if (entry.name.isEmpty())
+        // A path given twice has its problem told already.
+        if (entry.name.isEmpty() || paths.value(entry.path) != i)
             continue;
         // One clash for each entry: the rest of its members clash the same way.
         const QStringList made = membersOf(entry);
