@@ -23,11 +23,12 @@ source "$(dirname "$0")/scripts/common.sh"
 cd "$ROOT"
 
 # lrelease comes from Qt's LinguistTools package (qttools5-dev), as Qt's own
-# translation functions find it.
-BASE_PACKAGES=(cmake make g++ pkg-config qtbase5-dev qttools5-dev qttools5-dev-tools libgtest-dev)
-# qt6-tools-dev for LinguistTools, qt6-l10n-tools for lrelease itself; Qt 6's CMake files
-# expect the GL development files that qt6-base-dev depends on.
-QT6_PACKAGES=(qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev)
+# translation functions find it; qtdeclarative5-dev is Qt Qml, for zepbase-qml.
+BASE_PACKAGES=(cmake make g++ pkg-config qtbase5-dev qttools5-dev qttools5-dev-tools qtdeclarative5-dev libgtest-dev)
+# qt6-tools-dev for LinguistTools, qt6-l10n-tools for lrelease itself, qt6-declarative-dev
+# for zepbase-qml; Qt 6's CMake files expect the GL development files that qt6-base-dev
+# depends on.
+QT6_PACKAGES=(qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-declarative-dev libgl-dev)
 
 # configure_and_build PRESET [cmake --build arguments]
 configure_and_build() {
