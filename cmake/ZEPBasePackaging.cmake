@@ -1,7 +1,10 @@
 # The installed package, under the names of this build (ZEPBASE_PACKAGE: zepbase for
 # Qt 5, zepbase-qt6 for Qt 6):
 #   <libdir>/cmake/<package>/   find_package(<package> CONFIG) -> zepbase::<package>,
-#                               and zepbase_add_translations()
+#                               zepbase_add_translations() and zepbase_add_settings()
+#                               (with the compiler zepbase::zepbase-settingsc<suffix>);
+#                               the component Qml -> zepbase::zepbase-qml<suffix>; for
+#                               Qt 6 the versionless zepbase::zepbase as well
 #   <libdir>/cmake/orvoutil/    the utility library's target zepbase::orvoutil, shared by
 #                               both builds and loaded by both packages
 #   <libdir>/pkgconfig/<package>.pc
@@ -13,6 +16,11 @@ set(ZEPBASE_ORVOUTIL_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/orvoutil")
 install(EXPORT ${ZEPBASE_PACKAGE}Targets
     NAMESPACE zepbase::
     DESTINATION "${ZEPBASE_CMAKE_DIR}")
+if(TARGET zepbase_qml)
+    install(EXPORT ${ZEPBASE_PACKAGE}-qmlTargets
+        NAMESPACE zepbase::
+        DESTINATION "${ZEPBASE_CMAKE_DIR}")
+endif()
 install(EXPORT orvoutilTargets
     NAMESPACE zepbase::
     DESTINATION "${ZEPBASE_ORVOUTIL_CMAKE_DIR}")
@@ -29,6 +37,7 @@ install(FILES
     "${PROJECT_BINARY_DIR}/${ZEPBASE_PACKAGE}Config.cmake"
     "${PROJECT_BINARY_DIR}/${ZEPBASE_PACKAGE}ConfigVersion.cmake"
     "${PROJECT_SOURCE_DIR}/cmake/ZEPBaseAddTranslations.cmake"
+    "${PROJECT_SOURCE_DIR}/cmake/ZEPBaseAddSettings.cmake"
     DESTINATION "${ZEPBASE_CMAKE_DIR}")
 
 # The .pc file locates its prefix from its own directory, so that an install to
