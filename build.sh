@@ -30,19 +30,30 @@ BASE_PACKAGES=(cmake make g++ pkg-config qtbase5-dev qttools5-dev qttools5-dev-t
 # depends on.
 QT6_PACKAGES=(qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-declarative-dev libgl-dev)
 
-# configure_and_build PRESET [cmake --build arguments]
+# configure_and_build PRESET [cmake --build arguments]: through the build preset of
+# the same name where CMakePresets.json has one (it brings the configure preset's
+# environment, the sanitizers' options among them), otherwise in the preset's folder.
 configure_and_build() {
     local preset=$1
     shift
     configure_preset "$preset"
-    cmake --build "$(preset_dir "$preset")" "$@"
+    if has_preset build "$preset"; then
+        cmake --build --preset "$preset" "$@"
+    else
+        cmake --build "$(preset_dir "$preset")" "$@"
+    fi
 }
 
-# run_ctest PRESET [ctest arguments]
+# run_ctest PRESET [ctest arguments]: through the test preset of the same name where
+# there is one, as configure_and_build builds.
 run_ctest() {
     local preset=$1
     shift
-    ctest --test-dir "$(preset_dir "$preset")" --output-on-failure "$@"
+    if has_preset test "$preset"; then
+        ctest --preset "$preset" "$@"
+    else
+        ctest --test-dir "$(preset_dir "$preset")" --output-on-failure "$@"
+    fi
 }
 
 mode_test() {
@@ -56,32 +67,26 @@ mode_demo() {
 }
 
 # The test suite under the sanitizers: address + undefined behaviour (any finding fails
-# the run) with LeakSanitizer, the whole suite; then ThreadSanitizer on the tests of
-# the lock, the counters and the log and on the stress tests, which run several
-# threads each. $1 (address or thread) runs one of the two.
+# the run) with LeakSanitizer, the whole suite; then ThreadSanitizer on the tests that
+# use several threads (the tsan test preset selects them: the lock, the counters, the
+# log, the stress tests, deep copies and the settings' watcher). The sanitizers' options
+# are the asan and tsan presets' environment. $1 (address or thread) runs one of the two.
 mode_sanitize() {
     local only=${1:-}
     if [ -z "$only" ] || [ "$only" = address ]; then
         echo "== address + undefined + leak sanitizer build in $(preset_dir asan)"
-        # Test discovery runs the test programs at build time: they see the same options.
-        ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1 \
-        LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitizers/lsan.supp:print_suppressions=0" \
-        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-            mode_test asan
+        mode_test asan
     fi
     if [ -z "$only" ] || [ "$only" = thread ]; then
-        # The selection: test names (ctest -R) and the executables that hold them, so
-        # that the build compiles only what it runs.
-        local tests='ZEPBase(Lock|UnlimitedLock|CopyLock|Abandoned|SharedCount|Counters|CounterReport|Log)|^Stress|DictionaryDeepCopy|Settings'
+        # The executables that hold the selected tests, so that the build compiles only
+        # what it runs.
         local targets=(tst_base tst_counters tst_log tst_dictionarycopy tst_settings tst_settings_processes) src
         for src in "$ROOT"/tests/stress/tst_*.cpp; do
             targets+=("$(basename "$src" .cpp)")
         done
         echo "== thread sanitizer build in $(preset_dir tsan)"
-        TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/scripts/sanitizers/tsan.supp" \
-            configure_and_build tsan --target "${targets[@]}"
-        TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/scripts/sanitizers/tsan.supp" \
-            run_ctest tsan -R "$tests" --no-tests=error
+        configure_and_build tsan --target "${targets[@]}"
+        run_ctest tsan --no-tests=error
     fi
     echo "== sanitizers: clean"
 }

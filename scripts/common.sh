@@ -27,6 +27,11 @@ configure_preset() {
     fi
 }
 
+# Whether CMakePresets.json has a preset of kind $1 (configure, build, test) named $2.
+has_preset() {
+    (cd "$ROOT" && cmake --list-presets="$1" 2>/dev/null) | grep -q "^  \"$2\""
+}
+
 # Whether the Debian package $1 is installed.
 package_installed() {
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
