@@ -109,7 +109,10 @@ void ZEPSettingsPropertyMapPrivate::showAll()
     collectLeaves(settings->dictionary(), &paths);
     if (settings->defaults())
         collectLeaves(settings->defaults(), &paths);
-    for (const QString& path : paths)
+    // In key order, so that keys() lists them so.
+    QStringList ordered(paths.begin(), paths.end());
+    ordered.sort();
+    for (const QString& path : ordered)
         show(path);
 }
 
