@@ -10,11 +10,14 @@
 #   setup          install every build; check what each one installed, that no two
 #                  builds install the same file but the shared utility library's, and
 #                  that the installed libraries and tools load their own libraries
-#   cmake_package  for each build: configure, build and run consumer/ with find_package
+#   cmake_package  for each build: configure, build and run consumer/ with find_package,
+#                  and settings-consumer/ (zepbase_add_settings, the Qml component, the
+#                  versionless names), whose broken schema must stop its build; with
+#                  the Qt 5 and the Qt 6 build, both packages found in one project
 #   pkg_config     for each build: compile, link and run consumer/main.cpp with pkg-config
 #   example        for each build: examples/ as a project of its own against the prefix,
-#                  built and run; then its translations compiled once more with lrelease
-#                  found without Qt's LinguistTools package
+#                  both examples built and run; then the translations compiled once more
+#                  with lrelease found without Qt's LinguistTools package
 #   lupdate        for each build: a copy of lupdate/ configured against the prefix, its
 #                  <target>_lupdate run on its sources and a data file, the .ts file
 #                  checked for every text, then built and run on what lrelease compiled
@@ -155,7 +158,7 @@ endfunction()
 
 # What <file> loads, resolved with a clean environment, must all be found; the zepbase
 # and utility libraries must come from the prefix, and only the current build's
-# flavour may be among them: its own zepbase library, its own Qt. With OWN, <file>
+# flavour may be among them: its own zepbase libraries, its own Qt. With OWN, <file>
 # must load its own zepbase library (a client does, the library itself does not).
 function(check_loads file)
     if(NOT LDD)
@@ -178,7 +181,7 @@ function(check_loads file)
     set(_own "lib${PACKAGE}.so.${SOVERSION}")
     string(REGEX MATCHALL "libzepbase[-a-z0-9]*\\.so\\.[0-9]+" _zepbase "${_out}")
     foreach(_lib IN LISTS _zepbase)
-        if(NOT _lib STREQUAL _own)
+        if(NOT _lib STREQUAL _own AND NOT _lib STREQUAL "lib${QML_LIBRARY}.so.${SOVERSION}")
             message(FATAL_ERROR "${file} of ${PACKAGE} loads ${_lib}, the library of another build:\n${_out}")
         endif()
     endforeach()
@@ -210,6 +213,36 @@ function(check_cmake_package)
     find_client_executable("${_build}" consumer _exe)
     check_consumer_run("${_exe}")
     check_loads("${_exe}" OWN)
+    check_settings_consumer()
+endfunction()
+
+# The typed settings of the current build's package: a class generated at the client's
+# build time, used from C++ and QML, and a schema problem that stops the build.
+function(check_settings_consumer)
+    if(NOT SETTINGSC OR NOT QML_LIBRARY)
+        skip("this build has no zepbase-settingsc or no zepbase-qml")
+        return()
+    endif()
+    set(_source "${CMAKE_CURRENT_LIST_DIR}/settings-consumer")
+    set(_build "${ROOT}/settings-consumer-${PACKAGE}")
+    configure_client("the settings consumer of ${PACKAGE}" "${_source}" "${_build}")
+    build_client("${_build}")
+    find_client_executable("${_build}" settings_consumer _exe)
+    run("running ${_exe}" COMMAND ${CLEAN_ENV} "${_exe}" OUTPUT _shown)
+    if(NOT _shown STREQUAL "volume 100 100 100\n")
+        message(FATAL_ERROR "${_exe} did not show the clamped volume in C++ and QML:\n${_shown}")
+    endif()
+    check_loads("${_exe}" OWN)
+
+    set(_build "${ROOT}/settings-consumer-${PACKAGE}-broken")
+    configure_client("the settings consumer of ${PACKAGE} with a broken schema" "${_source}" "${_build}"
+        -DZEPBASE_CONSUMER_BROKEN_SCHEMA=ON)
+    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${_build}"
+                    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+    set(_line "zepbase-settingsc: [^\n]*/broken\\.json: entries\\[0\\] \\(sound\\.volume\\): the default 500 is above \"max\" 100")
+    if(_rc EQUAL 0 OR NOT "${_out}${_err}" MATCHES "${_line}")
+        message(FATAL_ERROR "the broken schema did not stop the build with its problem (${_rc}):\n${_out}\n${_err}")
+    endif()
 endfunction()
 
 # The current build's package through pkg-config: a client compiled, linked and run.
@@ -282,6 +315,22 @@ function(check_example)
         endif()
     endforeach()
     check_loads("${_exe}" OWN)
+
+    if(QML_LIBRARY AND SETTINGSC)
+        find_client_executable("${_build}/typed-settings" typed-settings _exe)
+        run("running the typed-settings example of ${PACKAGE}" COMMAND ${CLEAN_ENV} "${_exe}" OUTPUT _shown)
+        foreach(_line
+                "\n      log: [0-9]+:EditorSettings::setWindowWidth: 140 is below the minimum 200; 200 is used\n"
+                "\n   after setWindowWidth\\(1024\\) in C\\+\\+, QML: window 1024 x 600, theme system, font size 14\n"
+                "\n   after useDarkTheme\\(\\) in QML, C\\+\\+: theme dark\n"
+                "\n   as JSON: {\"font\":{\"size\":14},\"recent\":{\"files\":\\[\"notes.txt\",\"todo.txt\"\\]},\"theme\":\"dark\",\"window\":{\"width\":1024}}\n"
+                "\ndone\n$")
+            if(NOT _shown MATCHES "${_line}")
+                message(FATAL_ERROR "the typed-settings example of ${PACKAGE} did not show '${_line}':\n${_shown}")
+            endif()
+        endforeach()
+        check_loads("${_exe}" OWN)
+    endif()
 
     # Without the LinguistTools package: the lrelease in Qt's own tool directory.
     set(_build "${ROOT}/examples-${PACKAGE}-fallback")
@@ -366,8 +415,17 @@ if(STEP STREQUAL "setup")
             ${LIBDIR}/cmake/${PACKAGE}/${PACKAGE}Config.cmake ${LIBDIR}/cmake/${PACKAGE}/${PACKAGE}ConfigVersion.cmake
             ${LIBDIR}/cmake/${PACKAGE}/${PACKAGE}Targets.cmake ${LIBDIR}/cmake/${PACKAGE}/ZEPBaseAddTranslations.cmake
             ${LIBDIR}/cmake/orvoutil/orvoutilTargets.cmake ${LIBDIR}/pkgconfig/${PACKAGE}.pc)
+        list(APPEND _required ${LIBDIR}/cmake/${PACKAGE}/ZEPBaseAddSettings.cmake)
         if(TOOL)
             list(APPEND _required ${BINDIR}/${TOOL})
+        endif()
+        if(SETTINGSC)
+            list(APPEND _required ${BINDIR}/${SETTINGSC})
+        endif()
+        if(QML_LIBRARY)
+            list(APPEND _required ${LIBDIR}/lib${QML_LIBRARY}.so ${LIBDIR}/lib${QML_LIBRARY}.so.${SOVERSION}
+                 ${LIBDIR}/cmake/${PACKAGE}/${PACKAGE}-qmlTargets.cmake
+                 ${INCLUDEDIR}/zepbase/ZEPSettingsPropertyMap.h ${INCLUDEDIR}/zepbase/zepbase_qml_export.h)
         endif()
         foreach(_file IN LISTS _required)
             if(NOT "${PREFIX}/${_file}" IN_LIST _installed)
@@ -430,13 +488,29 @@ if(STEP STREQUAL "setup")
         if(TOOL)
             check_loads("${PREFIX}/${BINDIR}/${TOOL}")
         endif()
+        if(SETTINGSC)
+            check_loads("${PREFIX}/${BINDIR}/${SETTINGSC}")
+        endif()
+        if(QML_LIBRARY)
+            check_loads("${PREFIX}/${LIBDIR}/lib${QML_LIBRARY}.so" OWN)
+        endif()
     endforeach()
 
 elseif(STEP MATCHES "^(cmake_package|pkg_config|example|lupdate)$")
+    set(_packages)
     foreach(_dir IN LISTS BUILDS)
         load_build("${_dir}")
         cmake_language(CALL check_${STEP})
+        list(APPEND _packages ${PACKAGE})
     endforeach()
+    # The Qt 5 package first, then the Qt 6 one: zepbase::zepbase is Qt 5's.
+    if(STEP STREQUAL "cmake_package" AND "zepbase" IN_LIST _packages AND "zepbase-qt6" IN_LIST _packages)
+        configure_client("both packages in one project" "${CMAKE_CURRENT_LIST_DIR}/settings-consumer"
+            "${ROOT}/settings-consumer-both" OUTPUT _configured -DZEPBASE_CONSUMER_BOTH=ON)
+        if(NOT _configured MATCHES "zepbase::zepbase is the Qt 5 library beside zepbase::zepbase-qt6")
+            message(FATAL_ERROR "both packages in one project:\n${_configured}")
+        endif()
+    endif()
 
 elseif(STEP STREQUAL "cleanup")
     file(REMOVE_RECURSE "${ROOT}")
