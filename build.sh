@@ -26,9 +26,11 @@ cd "$ROOT"
 # translation functions find it; qtdeclarative5-dev is Qt Qml, for zepbase-qml.
 BASE_PACKAGES=(cmake make g++ pkg-config qtbase5-dev qttools5-dev qttools5-dev-tools qtdeclarative5-dev libgtest-dev)
 # qt6-tools-dev for LinguistTools, qt6-l10n-tools for lrelease itself, qt6-declarative-dev
-# for zepbase-qml; Qt 6's CMake files expect the GL development files that qt6-base-dev
+# for zepbase-qml and the two QML modules that Qt 6's "import QtQml" loads, for its tests
+# and the example; Qt 6's CMake files expect the GL development files that qt6-base-dev
 # depends on.
-QT6_PACKAGES=(qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-declarative-dev libgl-dev)
+QT6_PACKAGES=(qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-declarative-dev
+              qml6-module-qtqml-models qml6-module-qtqml-workerscript libgl-dev)
 
 # configure_and_build PRESET [cmake --build arguments]: through the build preset of
 # the same name where CMakePresets.json has one (it brings the configure preset's
