@@ -16,6 +16,7 @@ namespace bench {
 void registerStringBenchmarks();
 void registerDictionaryBenchmarks();
 void registerMarshallingBenchmarks();
+void registerFileBenchmarks();
 void registerConversionBenchmarks();
 void registerInterpolationBenchmarks();
 void registerLocalizationBenchmarks();

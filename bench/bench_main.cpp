@@ -65,6 +65,7 @@ int main(int argc, char** argv)
     bench::registerStringBenchmarks();
     bench::registerDictionaryBenchmarks();
     bench::registerMarshallingBenchmarks();
+    bench::registerFileBenchmarks();
     bench::registerConversionBenchmarks();
     bench::registerInterpolationBenchmarks();
     bench::registerLocalizationBenchmarks();

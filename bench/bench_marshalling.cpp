@@ -10,6 +10,7 @@
 
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPParseError.h>
+#include <zepbase/ZEPRef.h>
 #include <zepbase/ZEPStrings.h>
 #include <zepbase/ZEPValue.h>
 
@@ -17,6 +18,7 @@
 #include <QtCore/QIODevice>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QVariantMap>
 
 #include <map>
 #include <memory>
@@ -163,14 +165,19 @@ void streamInRow(benchmark::State& state, Shape shape)
     state.SetItemsProcessed(state.iterations() * settingsItemCount(shape));
 }
 
-void jsonOutRow(benchmark::State& state, Shape shape)
+// QJsonDocument's compact text of `map`, which holds `items` entries in all.
+void jsonOutLoop(benchmark::State& state, const QVariantMap& map, qint64 items)
 {
-    const QVariantMap& map = settingsForms(shape).map;
     const QByteArray bytes = jsonOut(map);
     for (auto _ : state)
         benchmark::DoNotOptimize(jsonOut(map));
     state.SetBytesProcessed(state.iterations() * bytes.size());
-    state.SetItemsProcessed(state.iterations() * settingsItemCount(shape));
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
+void jsonOutRow(benchmark::State& state, Shape shape)
+{
+    jsonOutLoop(state, settingsForms(shape).map, settingsItemCount(shape));
 }
 
 void jsonInRow(benchmark::State& state, Shape shape)
@@ -234,6 +241,62 @@ void marshalChainRow(benchmark::State& state, int depth)
     state.SetBytesProcessed(state.iterations() * data.text.size());
 }
 
+// `count` doubles under "value_00000" ...: every other one as a person or a program
+// stores a setting (a size, a price, a ratio with a few digits), the others computed,
+// with all their 16 or 17 digits.
+QVariantMap doublesMap(int count)
+{
+    Lcg random(20250611u);
+    QVariantMap map;
+    for (int i = 0; i < count; ++i) {
+        const double value = i % 2 == 0
+            ? double(random.below(100000)) / 100.0
+            : (double(random.next()) * 4294967296.0 + double(random.next())) / 18446744073709551616.0 * 1000.0;
+        map.insert(QStringLiteral("value_%1").arg(i, 5, 10, QLatin1Char('0')), value);
+    }
+    return map;
+}
+
+struct DoublesData
+{
+    ZEPRef<ZEPDictionary> dictionary;
+    QVariantMap map;
+    QString text;
+};
+
+const DoublesData& doublesData(int count)
+{
+    static std::map<int, DoublesData> cache;
+    auto it = cache.find(count);
+    if (it == cache.end()) {
+        DoublesData data;
+        data.map = doublesMap(count);
+        data.dictionary = ZEPDictionary::fromVariantMap(data.map);
+        data.text = data.dictionary->marshal();
+        it = cache.emplace(count, std::move(data)).first;
+    }
+    return it->second;
+}
+
+void marshalDoublesRow(benchmark::State& state, int count)
+{
+    const DoublesData& data = doublesData(count);
+    ZEPDictionary* back = ZEPDictionary::unmarshal(data.text);
+    const bool roundTrips = back->marshal() == data.text && back->count() == count;
+    back->release();
+    if (!roundTrips)
+        return failRow(state, "the text of doubles does not read back to the same text");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(data.dictionary->marshal());
+    state.SetBytesProcessed(state.iterations() * data.text.size());
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void jsonDoublesRow(benchmark::State& state, int count)
+{
+    jsonOutLoop(state, doublesData(count).map, count);
+}
+
 void copyChainTextRow(benchmark::State& state, int depth)
 {
     const QString& text = chainData(depth).text;
@@ -259,6 +322,8 @@ void registerMarshallingBenchmarks()
         benchmark::RegisterBenchmark(("unmarshal/anchor:QJsonDocument::fromJson().toVariant()" + label).c_str(),
                                      jsonInRow, shape);
     }
+    benchmark::RegisterBenchmark("marshal/marshal/doubles/10000", marshalDoublesRow, 10000);
+    benchmark::RegisterBenchmark("marshal/anchor:QJsonDocument::toJson/doubles/10000", jsonDoublesRow, 10000);
     for (const int depth : {64, 256, 1024}) {
         const std::string label = "/chain/" + std::to_string(depth);
         benchmark::RegisterBenchmark(("marshal/marshal" + label).c_str(), marshalChainRow, depth);

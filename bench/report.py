@@ -284,6 +284,13 @@ def main():
              f"unmarshal/anchor:QJsonDocument::fromJson().toVariant()/{main_shape}", 2)
     c.faster("unmarshal vs QDataStream >>", f"unmarshal/unmarshal/{main_shape}",
              f"unmarshal/anchor:QDataStream>>/{main_shape}", 1)
+    c.faster("marshal of 10,000 doubles vs QJsonDocument compact toJson (both exact)", "marshal/marshal/doubles/10000",
+             "marshal/anchor:QJsonDocument::toJson/doubles/10000")
+    c.section("files: saveToFile / QSaveFile of the same bytes, loadFromFile / QFile::readAll of them (info)")
+    for shape in [main_shape, "settings/1000+10x10"]:
+        c.costs(f"saveToFile {shape.split('/')[1]}", f"file/saveToFile/{shape}",
+                f"file/anchor:QSaveFile-of-its-bytes/{shape}")
+        c.costs(f"loadFromFile {shape.split('/')[1]}", f"file/loadFromFile/{shape}", f"file/anchor:QFile::readAll/{shape}")
     c.section("conversions of the whole dictionary / Qt's conversion between the same forms (<= 1.5x, to)")
     conversions = [("toVariantMap", "QJsonDocument::toVariant", 1.5), ("toJsonObject", "QJsonDocument::fromVariant", 1.5),
                    ("fromVariantMap", "QJsonDocument::fromVariant", None),
