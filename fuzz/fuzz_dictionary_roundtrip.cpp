@@ -3,11 +3,12 @@
 // marshalled and read back. Every own entry is written, dotted keys that no walk finds
 // included: the text holds one item per key, none of them empty. Reading back must be
 // the same as setting each written item again with the value that its kind reads back
-// as: eObject and ePointer become eNull, a double keeps 6 significant digits, a string
-// ends before U+0000, a dictionary already being written is empty. Compared key by
+// as: eObject and ePointer become eNull, a double comes back exactly (to the bit), a
+// string ends before U+0000, a dictionary already being written is empty. Compared key by
 // key, values of the kinds that read back compare equal. Every dictionary built is
 // freed at the end: the live count returns to 0.
 
+#include "DoubleText.h"
 #include "FuzzSupport.h"
 
 #include <zepbase/ZEPDictionary.h>
@@ -170,10 +171,9 @@ ZEPValue expectedValue(const ZEPValue& value, QList<const ZEPDictionary*>& writi
     case eEmpty:
     case eBool:
     case eLong:
+    case eDouble:
     case eStringList:
         return value;
-    case eDouble:
-        return ZEPValue(QString::number(value.asDouble(), 'g', 6).toDouble());
     case eString: {
         const QString s = value.asString();
         const int nul = s.indexOf(QChar(0));
@@ -225,8 +225,10 @@ void compare(const ZEPDictionary& expected, const ZEPDictionary& actual, const Q
         FUZZ_CHECK(a.type() == e.type(), here);
         if (e.type() == eDictionary) {
             compare(*e.asDictionary(), *a.asDictionary(), where, depth + 1);
-        } else if (e.type() == eDouble && std::isnan(e.asDouble())) {
-            FUZZ_CHECK(std::isnan(a.asDouble()), here);
+        } else if (e.type() == eDouble) {
+            FUZZ_CHECK(sameDouble(a.asDouble(), e.asDouble()),
+                       here + "\nexpected: " + QByteArray::number(e.asDouble(), 'g', 17)
+                           + "\nread: " + QByteArray::number(a.asDouble(), 'g', 17));
         } else {
             FUZZ_CHECK(a == e,
                        here + "\nexpected: " + fuzz::show(e.asString()) + "\nread: " + fuzz::show(a.asString()));

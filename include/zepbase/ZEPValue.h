@@ -327,6 +327,8 @@ public:
     qint32 asLong() const;
     operator double() const;
     double asDouble() const;
+    // A double as QString::number(value, 'g', 6) shows it, six significant digits; the
+    // value text (marshal()) holds it exactly.
     operator QString() const;
     QString asString() const;
     operator QStringList() const;
@@ -338,7 +340,8 @@ public:
     operator void*() const;
     void* asVoidPointer() const;
 
-    // The value's text: its kind letter and its string form, encoded.
+    // The value's text: its kind letter and its string form, encoded; a double as the
+    // shortest decimal that reads back to it (docs/format.md).
     QString marshal();
     // A value read from a value text; the empty text gives eNull. The tags of eNull
     // and eEmpty read back as those kinds; those of eObject and ePointer, and any

@@ -15,6 +15,7 @@
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPValue.h>
 
+#include "ZEPDoubleText_p.h"
 #include "ZEPMarshalFormat_p.h"
 #include "ZEPStringCoding_p.h"
 #include "foundation/ZEPText_p.h"
@@ -227,13 +228,16 @@ private:
         m_out += zepformat::tagFor(type);
         // The string forms of bools and longs are made of plain characters only, so they
         // are written as they stand at any depth; those of eNull, eEmpty and ePointer are
-        // empty.
+        // empty. A double is written exactly, not as its string form (six digits).
         switch (type) {
         case eBool:
             m_out += QLatin1String(value.asBool() ? zepformat::kTrueText : zepformat::kFalseText);
             break;
         case eLong:
             zeptext::appendDecimal(m_out, value.asLong());
+            break;
+        case eDouble:
+            writeDouble(value.asDouble(), encodings + 1);
             break;
         case eNull:
         case eEmpty:
@@ -268,6 +272,37 @@ private:
         }
         m_encoding.encode(text);
         m_encoding.appendTo(m_out, encodings);
+    }
+
+    // Writes the text of `value` (ZEPDoubleText_p.h) encoded `encodings` times: of its
+    // characters only "." and "+" are not plain ones.
+    void writeDouble(double value, int encodings)
+    {
+        char text[zepdouble::kMaxText];
+        const int length = zepdouble::doubleText(value, text);
+        if (encodings == 1) {
+            // The common case, made in one piece: an escape is three units.
+            char16_t units[3 * zepdouble::kMaxText];
+            char16_t* unit = units;
+            for (int i = 0; i < length; ++i) {
+                const char c = text[i];
+                if (c == '.' || c == '+') {
+                    *unit++ = u'!';
+                    *unit++ = u'2';
+                    *unit++ = c == '.' ? u'e' : u'b';
+                } else {
+                    *unit++ = char16_t(c);
+                }
+            }
+            zeptext::appendUnits(m_out, units, unit - units);
+            return;
+        }
+        for (int i = 0; i < length; ++i) {
+            if (text[i] == '.' || text[i] == '+')
+                writeCharacter(text[i], encodings);
+            else
+                m_out += QLatin1Char(text[i]);
+        }
     }
 
     // Writes the ASCII character `c`, which is not a plain one, encoded `encodings` times.

@@ -5,7 +5,9 @@
 // by side, dictionaries that hold an ancestor, derived classes listing keys of their
 // own choosing) and must agree character for character in every form that goes
 // through the writer: marshal, marshalItem, a value's marshal and its string form.
+// Doubles are written exactly (DoubleText.h), not as their six-digit string form.
 
+#include "DoubleText.h"
 #include "LiveObjects.h"
 
 #include <zepbase/ZEPDictionary.h>
@@ -62,7 +64,9 @@ public:
 
     QString valueText(const ZEPValue& value)
     {
-        const QString form = value.type() == eDictionary ? marshal(*value.asDictionary()) : value.asString();
+        const QString form = value.type() == eDictionary ? marshal(*value.asDictionary())
+            : value.type() == eDouble                    ? referenceDoubleText(value.asDouble())
+                                                         : value.asString();
         return QChar(QLatin1Char(char('a' + int(value.type())))) + marshalString(form);
     }
 
@@ -165,8 +169,10 @@ private:
                                       123456789.0,
                                       std::numeric_limits<double>::quiet_NaN(),
                                       -std::numeric_limits<double>::infinity(),
-                                      double(qint32(m_random())) / 7};
-            return dictionary.set(k, numbers[below(6)]);
+                                      double(qint32(m_random())) / 7,
+                                      -0.0,
+                                      std::numeric_limits<double>::denorm_min()};
+            return dictionary.set(k, numbers[below(8)]);
         }
         case 5:
             return dictionary.set(k, &s_object);

@@ -71,21 +71,21 @@ std::vector<JsonRow> jsonRows()
 {
     return {
         // Numbers: written as a whole number and inside 32 bits, a long; every other
-        // number a double, the library writing it with six significant digits.
+        // number a double, which the library writes exactly.
         reads("whole_numbers_are_longs", R"({"a": 0, "b": -0, "c": 2147483647, "d": -2147483648, "e": 7})",
               "a=d0,b=d0,c=d2147483647,d=d-2147483648,e=d7"),
         reads("whole_numbers_past_32_bits_are_doubles",
               R"({"a": 2147483648, "b": -2147483649, "c": 3000000000, "d": 1e22, "e": 123456789012345678901234567890})",
-              "a=e2!2e14748e!2b09,b=e-2!2e14748e!2b09,c=e3e!2b09,d=e1e!2b22,e=e1!2e23457e!2b29"),
+              "a=e2147483648,b=e-2147483649,c=e3e!2b09,d=e1e!2b22,e=e1!2e2345678901234568e!2b29"),
         reads("fractions_and_exponents_are_doubles",
               R"({"a": 1.0, "b": -0.0, "c": 1e2, "d": 0.5, "e": 1E-2, "f": 2.5e+0})",
-              "a=e1,b=e0,c=e100,d=e0!2e5,e=e0!2e01,f=e2!2e5"),
+              "a=e1,b=e-0,c=e100,d=e0!2e5,e=e0!2e01,f=e2!2e5"),
         // Too small for a double is zero, however the exponent is written.
         reads("numbers_below_the_smallest_double",
               R"({"a": 1e-400, "b": -1e-330, "c": 0e400, "d": 0.0000000000000000000001e-310, "e": 1000e-330})",
-              "a=e0,b=e0,c=e0,d=e0,e=e0"),
+              "a=e0,b=e-0,c=e0,d=e0,e=e0"),
         reads("largest_and_smallest_doubles", R"({"a": 1.7976931348623157e308, "b": 4.9e-324})",
-              "a=e1!2e79769e!2b308,b=e4!2e94066e-324"),
+              "a=e1!2e7976931348623157e!2b308,b=e4!2e94066e-324"),
         leavesOut("numbers_past_the_largest_double",
                   R"({"a": 1e400, "b": -1e400, "c": 1.8e308, "d": 0.00018e312, "e": 1)" + QByteArray(400, '0')
                       + R"(, "f": 1})",
