@@ -6,6 +6,7 @@
 #include <zepbase/ZEPRef.h>
 #include <zepbase/ZEPValue.h>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -75,6 +76,16 @@ public:
     double getDouble(const QString& key, double defaultValue) const;
     QString getString(const QString& key, const QString& defaultValue) const;
     QStringList getStringList(const QString& key, const QStringList& defaultValue) const;
+
+    // 64-bit integers and dates, which the text form holds as other kinds. As the
+    // getters with a default above: `defaultValue` where nothing is found, otherwise the
+    // value found, converted. getInt64() gives back exactly every integer that
+    // set(key, qint64) stored, as ZEPValue::asInt64() reads it.
+    qint64 getInt64(const QString& key, qint64 defaultValue = 0) const;
+    // The eString that set(key, QDateTime) stored, read back equal and with its offset
+    // from UTC; any other value, or a text that is not an ISO 8601 date and time, gives
+    // an invalid QDateTime.
+    QDateTime getDateTime(const QString& key, const QDateTime& defaultValue = {}) const;
 
     // Same as getString().
     QString get(const QString& key) const override;
@@ -159,6 +170,11 @@ public:
     // Stores a new copy of `value`; the entry holds its only reference.
     void set(const QString& key, const ZEPDictionary& value);
     void set(const QString& key, const ZEPValue& value);
+    // An eString of ISO 8601 text with milliseconds and the offset from UTC
+    // ("2024-06-07T12:34:56.789+02:00", "Z" for UTC); an offset that is not a whole
+    // number of minutes is written as UTC, the same moment. A QDateTime that is not
+    // valid, or outside the years 1 to 9999, gives an eString holding a null string.
+    void set(const QString& key, const QDateTime& value);
     // As the ZEPValue constructors of the same arguments: text of other character widths
     // is stored as a string, wide integers as an eLong or their digits, and the pointers
     // that ZEPValue refuses do not compile.

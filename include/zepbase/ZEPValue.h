@@ -325,6 +325,11 @@ public:
     // Strings parse in base 10 and give 0 when they do not parse in 32 bits.
     operator qint32() const;
     qint32 asLong() const;
+    // Every integer that set(qint64) stored, whichever kind it holds it as: an eLong,
+    // or an eString of decimal digits (read as QString::toLongLong reads them). An eBool
+    // gives 1 or 0; an eDouble is truncated toward zero where that fits in 64 bits, so
+    // a whole double is exact. Anything else gives 0, with `*ok` (when given) false.
+    qint64 asInt64(bool* ok = nullptr) const;
     operator double() const;
     double asDouble() const;
     // A double as QString::number(value, 'g', 6) shows it, six significant digits; the
@@ -361,10 +366,14 @@ public:
     //                                         QVariantList holding only QStrings)
     //   eDictionary <-> QVariantMap of the dictionary's own entries (and from QVariantHash)
     // Other integer types are read as the constructors read them: an eLong in 32 bits,
-    // otherwise an eString of the digits. See ZEPDictionary::toVariantMap() for nesting.
+    // otherwise an eString of the digits. A QDateTime becomes an eString of its ISO 8601
+    // text, as ZEPDictionary::set(key, QDateTime) stores it (the text form has no date
+    // kind, so toVariant() gives that text back as a QString). See
+    // ZEPDictionary::toVariantMap() for nesting.
     QVariant toVariant() const;
     // Anything else gives eNull, as does text the text form cannot carry (U+0000, a lone
-    // surrogate) and, in a map, a key it cannot carry; `*ok` (when given) is then false,
+    // surrogate), a QDateTime that has no such text (not valid, outside the years 1 to
+    // 9999) and, in a map, a key it cannot carry; `*ok` (when given) is then false,
     // otherwise true. A map keeps every entry that can be carried.
     static ZEPValue fromVariant(const QVariant& variant, bool* ok = nullptr);
 

@@ -345,6 +345,36 @@ qint32 ZEPValue::asLong() const
     return operator qint32();
 }
 
+qint64 ZEPValue::asInt64(bool* ok) const
+{
+    bool converted = true;
+    qint64 result = 0;
+    switch (m_type) {
+    case eBool:
+        result = m_payload.b ? 1 : 0;
+        break;
+    case eLong:
+        result = m_payload.l;
+        break;
+    case eDouble: {
+        // -2^63 and 2^63 are exact doubles; the truncation is exact in between.
+        const double truncated = std::trunc(*m_payload.d);
+        converted = truncated >= -9223372036854775808.0 && truncated < 9223372036854775808.0;
+        result = converted ? qint64(truncated) : 0;
+        break;
+    }
+    case eString:
+        result = m_payload.s->toLongLong(&converted, 10);
+        break;
+    default:
+        converted = false;
+        break;
+    }
+    if (ok)
+        *ok = converted;
+    return result;
+}
+
 ZEPValue::operator double() const
 {
     switch (m_type) {

@@ -7,8 +7,10 @@
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPValue.h>
 
+#include "ZEPDateTime_p.h"
 #include "ZEPNestedWalk_p.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
@@ -96,6 +98,13 @@ bool scalarFromVariant(const QVariant& variant, ZEPValue& out)
     case QMetaType::QString: {
         const QString text = variant.toString();
         if (!textCarried(text, false))
+            return false;
+        out.set(text);
+        return true;
+    }
+    case QMetaType::QDateTime: {
+        const QString text = zepdatetime::textOf(variant.toDateTime());
+        if (text.isNull())
             return false;
         out.set(text);
         return true;
