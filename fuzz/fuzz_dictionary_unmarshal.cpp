@@ -73,7 +73,10 @@ void checkItems(const QString& text, const ZEPDictionary& dictionary)
     const QByteArray where = "input: " + fuzz::show(text) + "\nkeys: " + fuzz::show(dictionary.keys());
     FUZZ_CHECK(dictionary.keys() == expected.keys(), where);
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        const QString item = it.key() + QLatin1Char('=') + ZEPValue::unmarshal(it.value()).marshal();
+        // A key that the text cannot carry (U+0000, a lone surrogate) is read, not written.
+        const QString item = ZEPDictionary::isStorableKey(it.key())
+            ? it.key() + QLatin1Char('=') + ZEPValue::unmarshal(it.value()).marshal()
+            : QString();
         FUZZ_CHECK(dictionary.marshalItem(it.key()) == item, where + "\nitem: " + fuzz::show(item));
     }
 }

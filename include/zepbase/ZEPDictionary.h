@@ -216,11 +216,21 @@ public:
     // caller owns the one reference.
     ZEPRef<ZEPDictionary> deepCopy() const;
 
+    // Whether `key` can be written into a dictionary text and read back as itself: it
+    // holds no ",", "=", U+0000 nor a lone surrogate. set() and setOwn() store any key,
+    // and log one line for a key that is not storable; marshal() and marshalItem() leave
+    // its entry out, and saveToFile() refuses to save it.
+    static bool isStorableKey(const QString& key);
+
     // The dictionary's text: "key=value" items of its own entries, in key order,
     // joined by ",". A dictionary already being written further up the same nesting
     // is written as empty, so a dictionary that holds itself still has a finite text.
+    // Entries whose key is not storable (isStorableKey()), at any depth, are left out,
+    // with one line for the call naming the first, so that the text reads back with
+    // every other entry intact.
     QString marshal() const;
-    // The item text "key=value" for one key, or a null string.
+    // The item text "key=value" for one key, or a null string (also, with one line, for
+    // a key that is not storable).
     QString marshalItem(const QString& key) const;
     // A new dictionary read from a dictionary text; unreadable items are skipped.
     // The caller owns its one reference and releases it.

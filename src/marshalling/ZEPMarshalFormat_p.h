@@ -16,6 +16,7 @@
 
 #include <QtCore/QChar>
 #include <QtCore/QLatin1Char>
+#include <QtCore/QStringView>
 
 namespace zepformat {
 
@@ -53,6 +54,34 @@ constexpr const char kFalseText[] = "false";
 inline QChar tagFor(eValueType type)
 {
     return QLatin1Char(char(kFirstTag + int(type)));
+}
+
+// Whether the text form carries `text` unchanged: its encoding stops at U+0000, and a
+// lone surrogate has no UTF-8 form. With `isKey`, also no "," or "=", the separators
+// that a dictionary text splits at at every level (a nested text is split after it is
+// decoded).
+inline bool carriesText(QStringView text, bool isKey)
+{
+    // U+0000, "," and "=" among the units below 64.
+    constexpr quint64 kRefusedInKeys = 1u | (quint64(1) << kItemSeparator) | (quint64(1) << kKeyValueSeparator);
+    const quint64 refused = isKey ? kRefusedInKeys : 1u;
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    for (; p < end; ++p) {
+        const char16_t unit = *p;
+        if (unit < 64) {
+            if ((refused >> unit) & 1u)
+                return false;
+            continue;
+        }
+        if (Q_LIKELY((unit & 0xF800u) != 0xD800u))
+            continue;
+        // A surrogate: only a high one followed by a low one is a character.
+        if (unit >= 0xDC00u || p + 1 == end || (p[1] & 0xFC00u) != 0xDC00u)
+            return false;
+        ++p;
+    }
+    return true;
 }
 
 } // namespace zepformat

@@ -22,6 +22,7 @@
 #include "foundation/ZEPVisitGuard_p.h"
 #include "values/ZEPDictionary_p.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QLatin1Char>
 #include <QtCore/QLatin1String>
 
@@ -48,10 +49,12 @@ using Marshalling = zepguard::ThreadFrame<MarshalVisit, const ZEPDictionary*>;
 class Level
 {
 public:
-    Level(const ZEPDictionary& dictionary, int levelEncodings, int levelDepth, Level* outerLevel)
+    Level(const ZEPDictionary& dictionary, int levelEncodings, int levelDepth, Level* outerLevel,
+          const QString* outerKeyOfLevel)
         : encodings(levelEncodings)
         , depth(levelDepth)
         , outer(outerLevel)
+        , outerKey(outerKeyOfLevel)
         , m_dictionary(dictionary)
         , m_visit(&dictionary)
         // keys() is virtual: only this class's own keys() is known to list exactly the
@@ -93,6 +96,8 @@ public:
     const int depth;
     // The level whose item holds this one, or null.
     Level* const outer;
+    // The key of that item, or null.
+    const QString* const outerKey;
     // No item written yet.
     bool first = true;
 
@@ -121,9 +126,9 @@ public:
             m_levels.pop_back();
     }
 
-    Level& push(const ZEPDictionary& dictionary, Level& outer)
+    Level& push(const ZEPDictionary& dictionary, Level& outer, const QString& key)
     {
-        return m_levels.emplace_back(dictionary, outer.encodings + 1, outer.depth + 1, &outer);
+        return m_levels.emplace_back(dictionary, outer.encodings + 1, outer.depth + 1, &outer, &key);
     }
 
     // Takes the innermost level down and returns the one that holds it.
@@ -170,41 +175,60 @@ public:
     // The dictionary text of `dictionary`, encoded `encodings` times, at level `depth`.
     void writeDictionary(const ZEPDictionary& dictionary, int encodings, int depth)
     {
-        Level start(dictionary, encodings, depth, nullptr);
+        Level start(dictionary, encodings, depth, nullptr, nullptr);
         Levels inner;
         Level* level = &start;
         for (;;) {
             const QString* key = nullptr;
             const ZEPValue* value = nullptr;
-            if (level->next(key, value)) {
-                if (!level->first)
-                    writeCharacter(zepformat::kItemSeparator, level->encodings);
-                level->first = false;
-                // A key that yields no value still takes its place between separators,
-                // as an empty item that reading skips.
-                if (!value)
-                    continue;
-                if (writeKey(*key, level->encodings)) {
-                    writeCharacter(zepformat::kKeyValueSeparator, level->encodings);
-                    if (const ZEPDictionary* nested = writeValueStart(*value, level->encodings, level->depth))
-                        level = &inner.push(*nested, *level);
-                    continue;
-                }
-                // The key holds U+0000, where the encoding of this level's text stops: the
-                // rest of the level is not written.
+            if (!level->next(key, value)) {
+                if (level == &start)
+                    return;
+                level = inner.pop();
+                continue;
             }
-            if (level == &start)
-                return;
-            level = inner.pop();
+            // Written, such a key would not read back and could break the items around it.
+            if (!zepformat::carriesText(*key, true)) {
+                leaveOut(level, *key);
+                continue;
+            }
+            if (!level->first)
+                writeCharacter(zepformat::kItemSeparator, level->encodings);
+            level->first = false;
+            // A key that yields no value still takes its place between separators, as an
+            // empty item that reading skips.
+            if (!value)
+                continue;
+            writeKey(*key, level->encodings);
+            writeCharacter(zepformat::kKeyValueSeparator, level->encodings);
+            if (const ZEPDictionary* nested = writeValueStart(*value, level->encodings, level->depth))
+                level = &inner.push(*nested, *level, *key);
         }
     }
 
-    // Logs the one line of a writing that met dictionaries deeper than kMaxNesting.
-    void finish()
+    // An item whose key the text cannot carry, left out of a writing that starts from the
+    // item itself (marshalItem).
+    void leaveOut(const QString& key) { leaveOut(nullptr, key); }
+
+    // The entries left out, and the key path of the first, from the outermost key in.
+    qsizetype leftOut() const { return m_leftOut; }
+    const QStringList& firstLeftOut() const { return m_firstLeftOut; }
+
+    // Logs the lines of a writing: one for dictionaries deeper than kMaxNesting, and one
+    // for entries left out unless the caller reports them itself.
+    void finish(bool logLeftOut = true)
     {
         if (m_tooDeep) {
             ZEPBase::logError(QStringLiteral("marshal: dictionaries nested deeper than %1 levels are written as null")
                                   .arg(zepformat::kMaxNesting));
+        }
+        if (logLeftOut && m_leftOut > 0) {
+            ZEPBase::logError(QStringLiteral("marshal: left out %1 %2 whose %3 the text cannot carry (\",\", \"=\", "
+                                             "U+0000 or a lone surrogate), the first %4")
+                                  .arg(m_leftOut)
+                                  .arg(m_leftOut == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
+                                  .arg(m_leftOut == 1 ? QStringLiteral("key") : QStringLiteral("keys"))
+                                  .arg(ZEPDictionaryPrivate::quotedKeyPath(m_firstLeftOut)));
         }
     }
 
@@ -250,17 +274,22 @@ private:
         return nullptr;
     }
 
-    // Writes `key` encoded `encodings` times. False when it holds U+0000 and is encoded,
-    // which writes the key up to that character only.
-    bool writeKey(const QString& key, int encodings)
+    // Writes `key`, which the text carries, encoded `encodings` times.
+    void writeKey(const QString& key, int encodings)
     {
-        if (encodings == 0) {
+        if (encodings == 0)
             m_out += key;
-            return true;
-        }
-        const qsizetype zero = key.indexOf(QChar(0));
-        writeEncoded(zero < 0 ? QStringView(key) : QStringView(key).left(zero), encodings);
-        return zero < 0;
+        else
+            writeEncoded(key, encodings);
+    }
+
+    void leaveOut(const Level* level, const QString& key)
+    {
+        if (m_leftOut++ > 0)
+            return;
+        m_firstLeftOut.prepend(key);
+        for (; level && level->outerKey; level = level->outer)
+            m_firstLeftOut.prepend(*level->outerKey);
     }
 
     // Writes `text`, up to a U+0000 in it, encoded `encodings` times (at least once).
@@ -323,6 +352,8 @@ private:
     // A value's or key's text encoded once, before it is written deeper down.
     ZEPStringCoding::RepeatedEncoding m_encoding;
     bool m_tooDeep = false;
+    qsizetype m_leftOut = 0;
+    QStringList m_firstLeftOut;
 };
 
 } // namespace
@@ -350,18 +381,53 @@ const ZEPValue* ZEPDictionaryPrivate::marshalledValue(const ZEPDictionary& dicti
     return dictionary.m_parent->_internalGetValue(key, true);
 }
 
-QString ZEPDictionary::marshal() const
+QString ZEPDictionaryPrivate::writtenText(const ZEPDictionary& dictionary, QStringList* firstLeftOut)
 {
-    if (Marshalling::isVisiting(this))
+    if (Marshalling::isVisiting(&dictionary))
         return QString();
     QString text;
     // Room for short items; Qt 5 counts in int.
-    text.reserve(int(std::min<qsizetype>(m_entries.size(), 1 << 20) * 16));
+    text.reserve(int(std::min<qsizetype>(dictionary.m_entries.size(), 1 << 20) * 16));
     Writer writer(text);
-    writer.writeDictionary(*this, 0, 1);
-    writer.finish();
+    writer.writeDictionary(dictionary, 0, 1);
+    writer.finish(!firstLeftOut);
+    if (firstLeftOut)
+        *firstLeftOut = writer.firstLeftOut();
     zeptext::trimSlack(text);
     return text;
+}
+
+QString ZEPDictionaryPrivate::quotedKeyPath(const QStringList& path)
+{
+    QString text;
+    for (const QString& key : path) {
+        if (!text.isEmpty())
+            text += QLatin1String(" > ");
+        // QDebug's quoting shows U+0000, line breaks and lone surrogates as escapes.
+        QDebug(&text).nospace() << key;
+    }
+    return text;
+}
+
+void ZEPDictionaryPrivate::noteKey(const QString& key, QLatin1String operation)
+{
+    if (Q_LIKELY(zepformat::carriesText(key, true)))
+        return;
+    ZEPBase::logError(QString(operation
+                              + QLatin1String(": the key %1 holds \",\", \"=\", U+0000 or a lone "
+                                              "surrogate, which the text cannot carry: marshal() leaves "
+                                              "the entry out"))
+                          .arg(quotedKeyPath(QStringList(key))));
+}
+
+bool ZEPDictionary::isStorableKey(const QString& key)
+{
+    return zepformat::carriesText(key, true);
+}
+
+QString ZEPDictionary::marshal() const
+{
+    return Private::writtenText(*this, nullptr);
 }
 
 QString ZEPDictionary::marshalItem(const QString& key) const
@@ -371,7 +437,10 @@ QString ZEPDictionary::marshalItem(const QString& key) const
         return QString();
     QString item;
     Writer writer(item);
-    writer.writeItem(key, *value);
+    if (zepformat::carriesText(key, true))
+        writer.writeItem(key, *value);
+    else
+        writer.leaveOut(key);
     writer.finish();
     return item;
 }

@@ -447,19 +447,26 @@ QStringList ZEPDictionary::values() const
 
 ZEPValue* ZEPDictionaryPrivate::entryToSet(ZEPDictionary& dictionary, const QString& key, HandOver* handOver)
 {
-    if (!isPath(key))
+    if (!isPath(key)) {
+        noteKey(key, QLatin1String("set"));
         return &dictionary.m_entries[key];
+    }
     qsizetype lastStep = 0;
     ZEPDictionary* const target = walk(dictionary, key, nullptr, &lastStep, true);
-    if (!target)
+    if (!target) {
+        noteKey(key, QLatin1String("set"));
         return &dictionary.m_entries[key];
+    }
+    // The target's own set() notes the last step.
     if (target != &dictionary && handOver) {
         handOver->target = target;
         handOver->step = key.mid(lastStep);
         return nullptr;
     }
     // The last step has no "." left, so this is what the target's own set() would write.
-    return &target->m_entries[key.mid(lastStep)];
+    const QString step = key.mid(lastStep);
+    noteKey(step, QLatin1String("set"));
+    return &target->m_entries[step];
 }
 
 // Every set overload below: a path that walks into another dictionary is stored there

@@ -66,6 +66,7 @@ bool ZEPDictionary::isEmpty() const
 
 void ZEPDictionary::setOwn(const QString& path, const ZEPValue& value)
 {
+    Private::noteKey(path, QLatin1String("setOwn"));
     Private::setOwnAt(*this, path.split(QChar(Private::kStepSeparator)), value);
 }
 

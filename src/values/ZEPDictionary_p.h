@@ -13,6 +13,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QChar>
+#include <QtCore/QLatin1String>
 #include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -68,6 +69,13 @@ public:
     static const ZEPValue* marshalledValue(const ZEPDictionary& dictionary, const QString& key);
     // The own entries, for the writer's walk over them.
     static const Entries& entriesOf(const ZEPDictionary& dictionary) { return dictionary.m_entries; }
+    // marshal(); with `firstLeftOut`, entries left out (keys the text cannot carry) are
+    // not logged but the key path of the first is put there (empty when none).
+    static QString writtenText(const ZEPDictionary& dictionary, QStringList* firstLeftOut);
+    // A key path for messages: each key quoted as qDebug() shows it, joined by " > ".
+    static QString quotedKeyPath(const QStringList& path);
+    // Logs one line, "<operation>: the key ...", when the text cannot carry `key`.
+    static void noteKey(const QString& key, QLatin1String operation);
     // setOwn() of the path whose steps are `steps` (at least one), each taken whole: a "."
     // in a step is an ordinary character.
     static void setOwnAt(ZEPDictionary& dictionary, const QStringList& steps, const ZEPValue& value);

@@ -9,6 +9,7 @@
 
 #include "ZEPDateTime_p.h"
 #include "ZEPNestedWalk_p.h"
+#include "marshalling/ZEPMarshalFormat_p.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -24,28 +25,11 @@
 
 namespace {
 
-// True when the text form carries `text` unchanged: it stops at U+0000, and a lone
-// surrogate has no UTF-8 form. With `isKey`, also no "." (a key path separator), ","
-// or "=" (the item separators, written unencoded in keys).
+// True when the text form carries `text` unchanged (see zepformat::carriesText). With
+// `isKey`, also no "." (a key path separator) nor a separator of the items.
 bool textCarried(const QString& text, bool isKey)
 {
-    const QChar* chars = text.constData();
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = chars[i].unicode();
-        if (unit == 0)
-            return false;
-        if (isKey && (unit == u'.' || unit == u',' || unit == u'='))
-            return false;
-        if (QChar::isHighSurrogate(unit)) {
-            if (i + 1 == size || !QChar::isLowSurrogate(chars[i + 1].unicode()))
-                return false;
-            ++i;
-        } else if (QChar::isLowSurrogate(unit)) {
-            return false;
-        }
-    }
-    return true;
+    return zepformat::carriesText(text, isKey) && !(isKey && text.contains(QLatin1Char('.')));
 }
 
 bool pointsToQObject(int type)

@@ -154,13 +154,6 @@ TEST(DictionaryText, KeysAreWrittenAsTheyStand)
     EXPECT_EQ(dictionary.marshalItem(QStringLiteral("%2")), QStringLiteral("%2=d2"));
     Read back{dictionary.marshal()};
     EXPECT_EQ(back->marshal(), dictionary.marshal());
-
-    // A comma in a key splits the item on reading, so the key does not come back.
-    ZEPDictionary comma;
-    comma.set(QStringLiteral("a,b"), qint32(1));
-    EXPECT_EQ(comma.marshal(), QStringLiteral("a,b=d1"));
-    Read broken{comma.marshal()};
-    EXPECT_EQ(broken->keys(), QStringList{"b"});
 }
 
 TEST(DictionaryText, DottedOwnKeys)

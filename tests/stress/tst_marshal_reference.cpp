@@ -35,7 +35,7 @@ public:
 };
 
 // The plain writer. A dictionary met again further down its own nesting is written as
-// empty. Every own entry is written; a listed key that is not an own one is written
+// empty. Every own entry whose key the text carries is written; a listed key that is not an own one is written
 // from the parent chain, a dotted one only when exists() finds it, and as an empty
 // item otherwise.
 class Reference
@@ -47,15 +47,20 @@ public:
             return QString();
         m_writing.append(&dictionary);
         QStringList items;
-        for (const QString& key : dictionary.keys())
-            items.append(item(dictionary, key));
+        for (const QString& key : dictionary.keys()) {
+            if (ZEPDictionary::isStorableKey(key))
+                items.append(item(dictionary, key));
+        }
         m_writing.removeLast();
         return items.join(QLatin1Char(','));
     }
 
-    // The item text for `key`, or a null string.
+    // The item text for `key`, or a null string; an entry whose key the text cannot
+    // carry is left out.
     QString item(const ZEPDictionary& dictionary, const QString& key)
     {
+        if (!ZEPDictionary::isStorableKey(key))
+            return QString();
         const bool own = Lookup::find(dictionary, key, false) != nullptr;
         const bool single = !key.contains(QLatin1Char('.'));
         const ZEPValue* value = own || single || dictionary.exists(key) ? Lookup::find(dictionary, key, true) : nullptr;

@@ -42,13 +42,12 @@ TEST_F(ReaderRegressions, LeadingMarkSurvivesBeforeLoneSurrogate)
     EXPECT_EQ(decoded.at(0), QChar(0xFEFF));
 }
 
-// A dotted item stored by path into a nested dictionary with a key that holds U+0000:
-// nested texts are encoded, which ends the key there, so the item is lost on the next
-// round, and the text settles after it.
-TEST_F(ReaderRegressions, DottedKeyHoldingNulSettlesAfterOneMoreRound)
+// A dotted item stored by path into a nested dictionary with a key that holds U+0000,
+// which the text cannot carry: the writer leaves it out at once, and the text settles.
+TEST_F(ReaderRegressions, DottedKeyHoldingNulIsLeftOutAndTheTextSettles)
 {
     const QString text = QStringLiteral("a=i,a.k") + QChar(0) + QStringLiteral("=d3");
-    const char* const rounds[] = {"a=ik", "a=i", "a=i"};
+    const char* const rounds[] = {"a=i", "a=i"};
     QString current = text;
     for (const char* expected : rounds) {
         SCOPED_TRACE(expected);

@@ -67,14 +67,15 @@ TEST_P(Int64RoundTrip, ComesBackExactlyThroughTextAndFile)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Int64RoundTrip,
-    testing::Values(IntegerRow{"zero", 0}, IntegerRow{"minusOne", -1}, IntegerRow{"int32Max", 2147483647},
-                    IntegerRow{"int32MaxPlusOne", 2147483648LL}, IntegerRow{"int32MinMinusOne", -2147483649LL},
-                    IntegerRow{"fiveBillionAndOne", 5000000001LL},
-                    IntegerRow{"int64Max", std::numeric_limits<qint64>::max()},
-                    IntegerRow{"int64Min", std::numeric_limits<qint64>::min()}),
-    rowName);
+INSTANTIATE_TEST_SUITE_P(Table, Int64RoundTrip,
+                         testing::Values(IntegerRow{"zero", 0}, IntegerRow{"minusOne", -1},
+                                         IntegerRow{"int32Max", 2147483647},
+                                         IntegerRow{"int32MaxPlusOne", 2147483648LL},
+                                         IntegerRow{"int32MinMinusOne", -2147483649LL},
+                                         IntegerRow{"fiveBillionAndOne", 5000000001LL},
+                                         IntegerRow{"int64Max", std::numeric_limits<qint64>::max()},
+                                         IntegerRow{"int64Min", std::numeric_limits<qint64>::min()}),
+                         rowName);
 
 TEST(AsInt64, EveryKind)
 {
