@@ -87,7 +87,7 @@ public:
         m_levels.removeLast();
         ZEPDictionary& around = *m_levels[level - 1].dictionary;
         if (nested.keyHasDot) {
-            around.set(nested.key, ZEPValue(nested.dictionary));
+            *ZEPDictionaryPrivate::entryToSet(around, nested.key, nullptr, false) = ZEPValue(nested.dictionary);
         } else {
             ZEPDictionaryPrivate::Entries& entries = ZEPDictionaryPrivate::entriesOf(around);
             entries.insert(entries.constEnd(), nested.key, ZEPValue())->set(nested.dictionary);
@@ -99,8 +99,10 @@ public:
     {
         ZEPDictionary& dictionary = *m_levels[level].dictionary;
         if (item.keyHasDot) {
-            // set() decides where a key path goes.
-            dictionary.set(item.key, parsed.isList ? listValue(item.valueText) : made(parsed));
+            // Where a key path goes is set()'s decision; a key that the text cannot carry is
+            // not logged while it is read (the writer says so when it leaves it out).
+            *ZEPDictionaryPrivate::entryToSet(dictionary, item.key, nullptr, false)
+                = parsed.isList ? listValue(item.valueText) : made(parsed);
             return;
         }
         ZEPDictionaryPrivate::Entries& entries = ZEPDictionaryPrivate::entriesOf(dictionary);

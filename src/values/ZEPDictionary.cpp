@@ -445,16 +445,19 @@ QStringList ZEPDictionary::values() const
     return result;
 }
 
-ZEPValue* ZEPDictionaryPrivate::entryToSet(ZEPDictionary& dictionary, const QString& key, HandOver* handOver)
+ZEPValue* ZEPDictionaryPrivate::entryToSet(ZEPDictionary& dictionary, const QString& key, HandOver* handOver,
+                                           bool noting)
 {
     if (!isPath(key)) {
-        noteKey(key, QLatin1String("set"));
+        if (noting)
+            noteKey(key, QLatin1String("set"));
         return &dictionary.m_entries[key];
     }
     qsizetype lastStep = 0;
     ZEPDictionary* const target = walk(dictionary, key, nullptr, &lastStep, true);
     if (!target) {
-        noteKey(key, QLatin1String("set"));
+        if (noting)
+            noteKey(key, QLatin1String("set"));
         return &dictionary.m_entries[key];
     }
     // The target's own set() notes the last step.
@@ -465,7 +468,8 @@ ZEPValue* ZEPDictionaryPrivate::entryToSet(ZEPDictionary& dictionary, const QStr
     }
     // The last step has no "." left, so this is what the target's own set() would write.
     const QString step = key.mid(lastStep);
-    noteKey(step, QLatin1String("set"));
+    if (noting)
+        noteKey(step, QLatin1String("set"));
     return &target->m_entries[step];
 }
 

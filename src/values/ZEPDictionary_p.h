@@ -58,7 +58,9 @@ public:
     // key. With `handOver`, a walk that reaches another dictionary makes no entry: the
     // result is null and `*handOver` holds that dictionary and the last step, for a set()
     // through its virtual slot.
-    static ZEPValue* entryToSet(ZEPDictionary& dictionary, const QString& key, HandOver* handOver = nullptr);
+    // `noting`: a key that the text cannot carry is logged (noteKey()), as set() does.
+    static ZEPValue* entryToSet(ZEPDictionary& dictionary, const QString& key, HandOver* handOver = nullptr,
+                                bool noting = true);
     // The value that the non-virtual getters answer from: the first one whose kind is
     // in `kinds` that the key path finds in the dictionary, then in each parent in turn.
     // Null when none; a parent chain that loops ends the search.

@@ -38,8 +38,9 @@ const char kSetLine[] = "Error  set: the key %1 holds \",\", \"=\", U+0000 or a 
                         "carry: marshal() leaves the entry out";
 const char kSetOwnLine[] = "Error  setOwn: the key %1 holds \",\", \"=\", U+0000 or a lone surrogate, which the text "
                            "cannot carry: marshal() leaves the entry out";
-const char kMarshalLine[] = "Error  marshal: left out 1 entry whose key the text cannot carry (\",\", \"=\", U+0000 or a "
-                            "lone surrogate), the first %1";
+const char kMarshalLine[]
+    = "Error  marshal: left out 1 entry whose key the text cannot carry (\",\", \"=\", U+0000 or a "
+      "lone surrogate), the first %1";
 
 class UnstorableKey : public testing::TestWithParam<KeyRow>
 {
@@ -93,8 +94,10 @@ TEST_P(UnstorableKey, LeftOutOfANestedTextWhoseOtherEntriesReadBack)
 
     const QString text = settings->marshal();
     EXPECT_EQ(text, QStringLiteral("inner=iafter!3dd3!2cbefore!3dd1,z=d4"));
-    EXPECT_EQ(capture.take(), QStringList{QString::fromLatin1(kMarshalLine)
-                                              .arg(QStringLiteral("\"inner\" > ") + QString::fromUtf8(row.quoted))});
+    EXPECT_EQ(
+        capture.take(),
+        QStringList{
+            QString::fromLatin1(kMarshalLine).arg(QStringLiteral("\"inner\" > ") + QString::fromUtf8(row.quoted))});
     const Ref back = Ref::adopt(ZEPDictionary::unmarshal(text));
     EXPECT_EQ(back->getLong(QStringLiteral("inner.after")), 3);
     EXPECT_EQ(back->getLong(QStringLiteral("inner.before")), 1);

@@ -43,16 +43,20 @@ TEST_F(ReaderRegressions, LeadingMarkSurvivesBeforeLoneSurrogate)
 }
 
 // A dotted item stored by path into a nested dictionary with a key that holds U+0000,
-// which the text cannot carry: the writer leaves it out at once, and the text settles.
+// which the text cannot carry: read without a line (the reporting form finds no problem
+// in it), then left out by the writer at once, and the text settles.
 TEST_F(ReaderRegressions, DottedKeyHoldingNulIsLeftOutAndTheTextSettles)
 {
     const QString text = QStringLiteral("a=i,a.k") + QChar(0) + QStringLiteral("=d3");
     const char* const rounds[] = {"a=i", "a=i"};
     QString current = text;
+    MessageCapture capture;
     for (const char* expected : rounds) {
         SCOPED_TRACE(expected);
         ZEPDictionary* read = ZEPDictionary::unmarshal(current);
+        EXPECT_TRUE(capture.take().isEmpty());
         current = read->marshal();
+        capture.take();
         EXPECT_EQ(read->release(), 0);
         EXPECT_EQ(current.toStdString(), expected);
     }
