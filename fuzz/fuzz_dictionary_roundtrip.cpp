@@ -1,12 +1,14 @@
-// A dictionary built from the fuzz bytes (every kind, nesting, keys with and without
-// dots, parents, now and then a dictionary that holds one of its ancestors) is
-// marshalled and read back. Every own entry is written, dotted keys that no walk finds
-// included: the text holds one item per key, none of them empty. Reading back must be
-// the same as setting each written item again with the value that its kind reads back
-// as: eObject and ePointer become eNull, a double comes back exactly (to the bit), a
-// string ends before U+0000, a dictionary already being written is empty. Compared key by
-// key, values of the kinds that read back compare equal. Every dictionary built is
-// freed at the end: the live count returns to 0.
+// A dictionary built from the fuzz bytes (every kind, 64-bit integers, nesting, keys
+// with and without dots, keys that the text cannot carry, parents, now and then a
+// dictionary that holds one of its ancestors) is marshalled and read back. Every own
+// entry whose key the text carries is written, dotted keys that no walk finds included:
+// the text holds one item per such key, none of them empty. Reading back gives the same
+// own entries, each with the value that its kind reads back as: eObject and ePointer
+// become eNull, a double comes back exactly (to the bit), a 64-bit integer too, a
+// string ends before U+0000, a dictionary already being written is empty. Compared key
+// by key, values of the kinds that read back compare equal, and written again the
+// dictionary read gives the same text. Every dictionary built is freed at the end: the
+// live count returns to 0.
 
 #include "DoubleText.h"
 #include "FuzzSupport.h"
@@ -19,6 +21,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -53,6 +56,8 @@ public:
 
     // Every dictionary made, each with one reference of the builder's own.
     QList<FuzzDictionary*> made;
+    // An eObject or ePointer was set: their texts read back as eNull, written "a".
+    bool pointers = false;
 
     FuzzDictionary* build(int depth)
     {
@@ -72,8 +77,8 @@ public:
 private:
     QString text(size_t maxLength) { return QString::fromUtf8(m_in.ConsumeRandomLengthString(maxLength).c_str()); }
 
-    // Keys never hold "," or "=" (such keys do not read back, by the format) nor
-    // U+0000. Short names joined by dots make the path walks meet each other.
+    // Short names joined by dots make the path walks meet each other. Now and then a key
+    // keeps a "," or "=" or U+0000, which the text cannot carry.
     QString key()
     {
         if (m_in.ConsumeBool()) {
@@ -85,7 +90,8 @@ private:
             return steps.join(QLatin1Char('.'));
         }
         QString k = text(12);
-        k.remove(QLatin1Char(',')).remove(QLatin1Char('=')).remove(QChar(0));
+        if (m_in.ConsumeIntegralInRange(0, 7) != 0)
+            k.remove(QLatin1Char(',')).remove(QLatin1Char('=')).remove(QChar(0));
         return k;
     }
 
@@ -107,7 +113,7 @@ private:
     void setOne(FuzzDictionary& dictionary, int depth)
     {
         const QString k = key();
-        switch (m_in.ConsumeIntegralInRange(0, 11)) {
+        switch (m_in.ConsumeIntegralInRange(0, 12)) {
         case 0:
             dictionary.set(k, ZEPValue());
             break;
@@ -125,9 +131,11 @@ private:
             break;
         case 5:
             dictionary.set(k, &s_object);
+            pointers = true;
             break;
         case 6:
             dictionary.set(k, static_cast<void*>(&s_target));
+            pointers = true;
             break;
         case 7:
             dictionary.set(k, text(40)); // may hold U+0000
@@ -140,6 +148,9 @@ private:
             dictionary.set(k, list);
             break;
         }
+        case 11:
+            dictionary.set(k, m_in.ConsumeIntegral<qint64>());
+            break;
         case 9:
         case 10:
             if (depth < 4) {
@@ -193,17 +204,29 @@ ZEPValue expectedValue(const ZEPValue& value, QList<const ZEPDictionary*>& writi
     }
 }
 
+// The source's own entries whose keys the text carries, each key as it is: the dotted
+// ones are set first, when no walk of theirs can reach a nested dictionary.
 ZEPDictionary* expectedReadBack(const FuzzDictionary& source, QList<const ZEPDictionary*>& writing)
 {
     writing.append(&source);
     auto* expected = new ZEPDictionary;
     const QStringList keys = source.keys();
-    for (const QString& k : keys) {
-        FUZZ_CHECK(!source.marshalItem(k).isNull(), "own key not written: " + fuzz::show(k));
-        const ZEPValue* value = source.own(k);
-        FUZZ_CHECK(value != nullptr, "own key without an own value: " + fuzz::show(k));
-        expected->set(k, expectedValue(*value, writing));
+    for (const bool dotted : {true, false}) {
+        for (const QString& k : keys) {
+            if (k.contains(QLatin1Char('.')) != dotted)
+                continue;
+            if (!ZEPDictionary::isStorableKey(k)) {
+                FUZZ_CHECK(source.marshalItem(k).isNull(), "a key the text cannot carry written: " + fuzz::show(k));
+                continue;
+            }
+            FUZZ_CHECK(!source.marshalItem(k).isNull(), "own key not written: " + fuzz::show(k));
+            const ZEPValue* value = source.own(k);
+            FUZZ_CHECK(value != nullptr, "own key without an own value: " + fuzz::show(k));
+            expected->set(k, expectedValue(*value, writing));
+        }
     }
+    FUZZ_CHECK(expected->count() == std::count_if(keys.begin(), keys.end(), ZEPDictionary::isStorableKey),
+               "keys: " + fuzz::show(keys));
     writing.removeLast();
     return expected;
 }
@@ -223,6 +246,9 @@ void compare(const ZEPDictionary& expected, const ZEPDictionary& actual, const Q
         const ZEPValue e = expected.getValue(k);
         const ZEPValue a = actual.getValue(k);
         FUZZ_CHECK(a.type() == e.type(), here);
+        bool expectedInteger = false;
+        bool readInteger = false;
+        FUZZ_CHECK(a.asInt64(&readInteger) == e.asInt64(&expectedInteger) && readInteger == expectedInteger, here);
         if (e.type() == eDictionary) {
             compare(*e.asDictionary(), *a.asDictionary(), where, depth + 1);
         } else if (e.type() == eDouble) {
@@ -234,6 +260,14 @@ void compare(const ZEPDictionary& expected, const ZEPDictionary& actual, const Q
                        here + "\nexpected: " + fuzz::show(e.asString()) + "\nread: " + fuzz::show(a.asString()));
         }
     }
+}
+
+QString reread(const QString& text)
+{
+    ZEPDictionary* dictionary = ZEPDictionary::unmarshal(text);
+    const QString written = dictionary->marshal();
+    dictionary->release();
+    return written;
 }
 
 } // namespace
@@ -251,16 +285,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzDictionary* root = builder.build(0);
 
     const QString written = root->marshal();
-    // Keys hold no "," and nested texts are encoded, so the items split at every ",".
-    const QStringList keys = root->keys();
+    // Written keys hold no "," and nested texts are encoded, so the items split at every
+    // ",": one for each key that the text carries, each "key=...".
+    QStringList keys = root->keys();
+    keys.erase(
+        std::remove_if(keys.begin(), keys.end(), [](const QString& k) { return !ZEPDictionary::isStorableKey(k); }),
+        keys.end());
     const QStringList items = written.split(QLatin1Char(','));
     FUZZ_CHECK(keys.isEmpty() ? written.isEmpty() : items.size() == keys.size(), "written: " + fuzz::show(written));
-    for (int i = 0; i < keys.size(); ++i)
-        FUZZ_CHECK(items.at(i).startsWith(keys.at(i) + QLatin1Char('=')), "written: " + fuzz::show(written));
+    QStringList itemKeys;
+    for (const QString& item : items)
+        itemKeys.append(item.left(item.indexOf(QLatin1Char('='))));
+    std::sort(itemKeys.begin(), itemKeys.end());
+    FUZZ_CHECK(keys.isEmpty() || itemKeys == keys, "written: " + fuzz::show(written));
     ZEPDictionary* read = ZEPDictionary::unmarshal(written);
     QList<const ZEPDictionary*> writing;
     ZEPDictionary* expected = expectedReadBack(*root, writing);
     compare(*expected, *read, "written: " + fuzz::show(written));
+    // Written again, the dictionary read gives the same text; where pointers became
+    // eNull, the text written from that is the one that stays.
+    const QString again = read->marshal();
+    const QString settled = builder.pointers ? reread(again) : again;
+    FUZZ_CHECK(settled == (builder.pointers ? again : written),
+               "written: " + fuzz::show(written) + "\nagain: " + fuzz::show(again));
     FUZZ_CHECK(read->release() == 0, "written: " + fuzz::show(written));
     FUZZ_CHECK(expected->release() == 0, "written: " + fuzz::show(written));
 

@@ -6,7 +6,9 @@
 
 #include "MarshalSettling.h"
 
+#include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPStrings.h>
+#include <zepbase/ZEPValue.h>
 
 #include <QtCore/QList>
 #include <QtCore/QMap>
@@ -43,18 +45,6 @@ QString reread(const QString& text)
     const QString written = dictionary->marshal();
     dictionary->release();
     return written;
-}
-
-// True when an item of the text that reads has a key with a dot.
-bool hasDottedItem(const QString& text)
-{
-    const QStringList items = stringSplit(text, QStringLiteral(","));
-    for (const QString& item : items) {
-        const QStringList parts = stringSplit(item, QStringLiteral("="));
-        if (parts.size() == 2 && parts.at(0).contains(QLatin1Char('.')))
-            return true;
-    }
-    return false;
 }
 
 void checkItems(const QString& text, const ZEPDictionary& dictionary)
@@ -110,11 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(fuzz::errorFits(error, text, lines), where);
     FUZZ_CHECK(reported->release() == 0, where);
     fuzz::takeLoggedLines();
-    // A dotted item stored by path may land a key that the nested text cannot carry
-    // (one holding U+0000): such texts only settle within a few rounds.
-    const bool dotted = hasDottedItem(text) || fuzz::hasDottedKey(*dictionary);
     FUZZ_CHECK(dictionary->release() == 0, "input: " + fuzz::show(text));
-    fuzz::checkSettles(text, written, !dotted, reread);
+    fuzz::checkSettles(text, written, reread);
     fuzz::takeLoggedLines();
     return 0;
 }

@@ -5,7 +5,9 @@
 
 #include "MarshalSettling.h"
 
+#include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPStrings.h>
+#include <zepbase/ZEPValue.h>
 
 #include <cmath>
 
@@ -96,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(reported.type() == value.type() && reported.marshal() == written, where);
     FUZZ_CHECK(fuzz::errorFits(error, text, lines), where);
 
-    fuzz::checkSettles(text, written, !fuzz::hasDottedKey(value), reread);
+    fuzz::checkSettles(text, written, reread);
     fuzz::takeLoggedLines();
     return 0;
 }

@@ -23,12 +23,17 @@
 #include "values/ZEPDictionary_p.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QHash>
 #include <QtCore/QLatin1Char>
 #include <QtCore/QLatin1String>
+#include <QtCore/QSet>
+#include <QtCore/QVarLengthArray>
+#include <QtCore/QVector>
 
 #include <algorithm>
 #include <deque>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -44,8 +49,16 @@ struct MarshalVisit
 };
 using Marshalling = zepguard::ThreadFrame<MarshalVisit, const ZEPDictionary*>;
 
+class Level;
+bool reachesNested(const Level& level, const QString& key);
+
 // One dictionary whose text is being written: the items still to write, and how deep
 // the text stands.
+//
+// Items come in key order, but for a dotted key whose path reaches into a dictionary
+// that an item of this level holds ("a.b" beside a dictionary "a"): read after that
+// item, it would be stored inside that dictionary, so it is written before it, and
+// reads back as the key it was.
 class Level
 {
 public:
@@ -74,21 +87,23 @@ public:
     // written empty. False when every item has been written.
     bool next(const QString*& key, const ZEPValue*& value)
     {
-        if (m_walksEntries) {
-            if (m_entry == m_entriesEnd)
-                return false;
-            // An own entry is written from its own value (see marshalledValue()).
-            key = &m_entry.key();
-            value = &m_entry.value();
-            ++m_entry;
+        if (Q_UNLIKELY(m_pendingAt < m_pending.size())) {
+            key = m_pending[m_pendingAt].key;
+            value = m_pending[m_pendingAt].value;
+            movedAhead = ++m_pendingAt < m_pending.size();
             return true;
         }
-        if (m_nextKey == m_keys.size())
+        movedAhead = false;
+        if (!take(key, value))
             return false;
-        key = &m_keys.at(m_nextKey++);
-        value = Private::marshalledValue(m_dictionary, *key);
+        if (value && Q_UNLIKELY(value->type() == eDictionary) && !Private::isPath(*key) && moveAhead(*key)) {
+            m_pending.push_back({key, value});
+            return next(key, value);
+        }
         return true;
     }
+
+    const ZEPDictionary& dictionary() const { return m_dictionary; }
 
     // How many times this level's text is encoded in the output.
     const int encodings;
@@ -100,8 +115,90 @@ public:
     const QString* const outerKey;
     // No item written yet.
     bool first = true;
+    // The item that next() gave is written ahead of its place, before the dictionary
+    // that its path reaches.
+    bool movedAhead = false;
 
 private:
+    struct Item
+    {
+        const QString* key;
+        const ZEPValue* value;
+    };
+    // (A type of this file's own: no instantiation of a standard template over a type
+    // of the standard's goes into the library's exports.)
+    struct Flag
+    {
+        bool moved = false;
+    };
+
+    // The next item in key order, passing over those written ahead.
+    bool take(const QString*& key, const ZEPValue*& value)
+    {
+        if (m_walksEntries) {
+            while (Q_UNLIKELY(!m_moved.isEmpty()) && m_entry != m_entriesEnd && m_moved.contains(&m_entry.key()))
+                ++m_entry;
+            if (m_entry == m_entriesEnd)
+                return false;
+            // An own entry is written from its own value (see marshalledValue()).
+            key = &m_entry.key();
+            value = &m_entry.value();
+            ++m_entry;
+            return true;
+        }
+        while (m_nextKey < m_keys.size() && m_nextKey < qsizetype(m_movedIndexes.size())
+               && m_movedIndexes[size_t(m_nextKey)].moved)
+            ++m_nextKey;
+        if (m_nextKey == m_keys.size())
+            return false;
+        key = &m_keys.at(m_nextKey++);
+        value = Private::marshalledValue(m_dictionary, *key);
+        return true;
+    }
+
+    // Puts the items still to come whose path reaches into the dictionary under `step`
+    // in m_pending, in their order; true when there are any.
+    bool moveAhead(const QString& step)
+    {
+        m_pending.clear();
+        m_pendingAt = 0;
+        const auto movable
+            = [this](const QString& key) { return zepformat::carriesText(key, true) && reachesNested(*this, key); };
+        if (m_walksEntries) {
+            // Keys that begin with `step` and "." follow it in key order, after those
+            // that go on with a unit below ".".
+            for (auto it = m_entry; it != m_entriesEnd && it.key().startsWith(step); ++it) {
+                const QChar after = it.key().at(step.size());
+                if (after > QChar(Private::kStepSeparator))
+                    break;
+                if (after == QChar(Private::kStepSeparator) && movable(it.key())) {
+                    m_pending.push_back({&it.key(), &it.value()});
+                    m_moved.insert(&it.key());
+                }
+            }
+            return !m_pending.empty();
+        }
+        // A class of its own lists its keys in any order.
+        if (!m_dottedIndexed) {
+            m_dottedIndexed = true;
+            for (qsizetype i = 0; i < m_keys.size(); ++i) {
+                const qsizetype dot = m_keys.at(i).indexOf(QChar(Private::kStepSeparator));
+                if (dot >= 0)
+                    m_dottedByFirstStep[m_keys.at(i).left(dot)].append(i);
+            }
+        }
+        for (const qsizetype i : m_dottedByFirstStep.value(step)) {
+            if (i < m_nextKey || (i < qsizetype(m_movedIndexes.size()) && m_movedIndexes[size_t(i)].moved)
+                || !movable(m_keys.at(i)))
+                continue;
+            if (m_movedIndexes.empty())
+                m_movedIndexes.resize(size_t(m_keys.size()));
+            m_movedIndexes[size_t(i)].moved = true;
+            m_pending.push_back({&m_keys.at(i), Private::marshalledValue(m_dictionary, m_keys.at(i))});
+        }
+        return !m_pending.empty();
+    }
+
     const ZEPDictionary& m_dictionary;
     const Marshalling m_visit;
     const bool m_walksEntries;
@@ -109,7 +206,47 @@ private:
     const Entries::const_iterator m_entriesEnd;
     const QStringList m_keys;
     qsizetype m_nextKey = 0;
+    // Items given ahead of the dictionary that their paths reach, and that dictionary's
+    // own item last.
+    std::vector<Item> m_pending;
+    size_t m_pendingAt = 0;
+    // The entries written ahead, for the walk over the map to pass over; for a class of
+    // its own, by their index in its keys, and its dotted keys by their first step.
+    QSet<const QString*> m_moved;
+    std::vector<Flag> m_movedIndexes;
+    QHash<QString, QVector<qsizetype>> m_dottedByFirstStep;
+    bool m_dottedIndexed = false;
 };
+
+// Whether reading `key` (which holds a ".") back after the items of `level` that come
+// before it would store it by path, in a nested dictionary, instead of under the whole
+// key: when each of its steps but the last names a dictionary in the text as written,
+// where a dictionary already being written stands empty and one past kMaxNesting null.
+bool reachesNested(const Level& level, const QString& key)
+{
+    const QChar dot(Private::kStepSeparator);
+    const ZEPDictionary* current = &level.dictionary();
+    int depth = level.depth;
+    QVarLengthArray<const ZEPDictionary*, 8> entered;
+    qsizetype from = 0;
+    for (qsizetype at = key.indexOf(dot); at >= 0; from = at + 1, at = key.indexOf(dot, from)) {
+        const QString step = key.mid(from, at - from);
+        const ZEPValue* value = typeid(*current) == typeid(ZEPDictionary)
+            ? Private::entryOf(Private::entriesOf(*current), step)
+            : current->keys().contains(step) ? Private::marshalledValue(*current, step)
+                                             : nullptr;
+        if (!value || value->type() != eDictionary || depth >= zepformat::kMaxNesting)
+            return false;
+        const ZEPDictionary* nested = value->asDictionary();
+        const bool writtenEmpty = Marshalling::isVisiting(nested) || entered.contains(nested);
+        if (writtenEmpty)
+            return key.indexOf(dot, at + 1) < 0;
+        entered.append(nested);
+        current = nested;
+        ++depth;
+    }
+    return true;
+}
 
 // The levels below the one a writing starts from, innermost last. A level's place never
 // moves while the levels inside it come and go, and they are taken down innermost
@@ -192,6 +329,8 @@ public:
                 leaveOut(level, *key);
                 continue;
             }
+            if (level->movedAhead)
+                note(m_movedAhead, m_firstMovedAhead, level, *key);
             if (!level->first)
                 writeCharacter(zepformat::kItemSeparator, level->encodings);
             level->first = false;
@@ -229,6 +368,14 @@ public:
                                   .arg(m_leftOut == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
                                   .arg(m_leftOut == 1 ? QStringLiteral("key") : QStringLiteral("keys"))
                                   .arg(ZEPDictionaryPrivate::quotedKeyPath(m_firstLeftOut)));
+        }
+        if (m_movedAhead > 0) {
+            // In memory the dictionary hides such a key from its path; the text keeps both.
+            ZEPBase::logError(QStringLiteral("marshal: keys with a \".\" whose paths reach into a nested dictionary "
+                                             "beside them are written before it, so that they read back as stored: "
+                                             "%1, the first %2")
+                                  .arg(m_movedAhead)
+                                  .arg(ZEPDictionaryPrivate::quotedKeyPath(m_firstMovedAhead)));
         }
     }
 
@@ -283,13 +430,16 @@ private:
             writeEncoded(key, encodings);
     }
 
-    void leaveOut(const Level* level, const QString& key)
+    void leaveOut(const Level* level, const QString& key) { note(m_leftOut, m_firstLeftOut, level, key); }
+
+    // Counts an item, and keeps the key path of the first.
+    static void note(qsizetype& count, QStringList& firstPath, const Level* level, const QString& key)
     {
-        if (m_leftOut++ > 0)
+        if (count++ > 0)
             return;
-        m_firstLeftOut.prepend(key);
+        firstPath.prepend(key);
         for (; level && level->outerKey; level = level->outer)
-            m_firstLeftOut.prepend(*level->outerKey);
+            firstPath.prepend(*level->outerKey);
     }
 
     // Writes `text`, up to a U+0000 in it, encoded `encodings` times (at least once).
@@ -354,6 +504,8 @@ private:
     bool m_tooDeep = false;
     qsizetype m_leftOut = 0;
     QStringList m_firstLeftOut;
+    qsizetype m_movedAhead = 0;
+    QStringList m_firstMovedAhead;
 };
 
 } // namespace

@@ -171,18 +171,26 @@ TEST(DictionaryText, DottedOwnKeys)
         EXPECT_EQ(back->marshal(), dictionary.marshal());
     }
 
-    // Once the path resolves, the whole-key entry is what gets written all the same.
+    // Once the path resolves, the whole-key entry is what gets written all the same,
+    // before the dictionary that its path reaches: read after it, it would be stored in
+    // that dictionary.
     ZEPDictionary* x = new ZEPDictionary();
     x->set(QStringLiteral("y"), qint32(3));
     dictionary.set(QStringLiteral("x"), x);
     x->release();
     EXPECT_EQ(dictionary.marshalItem(QStringLiteral("x.y")), QStringLiteral("x.y=d2"));
-    EXPECT_EQ(dictionary.marshal(), QStringLiteral("a=d1,x=iy!3dd3,x.y=d2"));
+    MessageCapture capture;
+    EXPECT_EQ(dictionary.marshal(), QStringLiteral("a=d1,x.y=d2,x=iy!3dd3"));
+    EXPECT_EQ(capture.take(),
+              QStringList{QStringLiteral("Error  marshal: keys with a \".\" whose paths reach into a nested "
+                                         "dictionary beside them are written before it, so that they read back as "
+                                         "stored: 1, the first \"x.y\"")});
 
-    // Read back, the dotted item is set through its path.
+    // Read back, each entry is where it was.
     Read back{dictionary.marshal()};
-    EXPECT_EQ(back->keys(), (QStringList{"a", "x"}));
-    EXPECT_EQ(back->getLong(QStringLiteral("x.y")), 2);
+    EXPECT_EQ(back->keys(), (QStringList{"a", "x", "x.y"}));
+    EXPECT_EQ(back->getLong(QStringLiteral("x.y")), 3);
+    EXPECT_EQ(back->marshal(), dictionary.marshal());
 }
 
 // Settings files loaded as dictionaries: "group.key" keys on one dictionary, or a
@@ -215,29 +223,59 @@ TEST(DictionaryText, SettingsWithDottedKeysKeepEveryKey)
 }
 
 // A dotted own key beside a nested dictionary of its first step, which a walk of the key
-// does not find it in: written as it is held, and read back through set(), which stores
-// it in that dictionary. The getters find it from then on, and the text settles.
+// does not find it in (a setup.cfg with [options] and [options.package_data]): written
+// before that dictionary, so that reading stores it whole again; one line says so. The
+// text reads back as it was written, and every entry stays where it was.
 TEST(DictionaryText, DottedOwnKeyBesideANestedDictionaryOfItsFirstStep)
 {
-    ZEPDictionary beside;
-    beside.set(QStringLiteral("fs.protected_fifos"), qint32(1)); // no "fs" yet: stored whole
-    ZEPDictionary* fs = new ZEPDictionary();
-    fs->set(QStringLiteral("protected_regular"), qint32(2));
-    beside.set(QStringLiteral("fs"), fs);
-    fs->release();
-    EXPECT_EQ(beside.keys(), (QStringList{"fs", "fs.protected_fifos"}));
-    EXPECT_FALSE(beside.exists(QStringLiteral("fs.protected_fifos")));
+    const struct
+    {
+        const char* name;
+        const char* nested; // the text of the dictionary under "a", in "a=i..."
+        const char* written;
+    } rows[] = {
+        {"empty dictionary", "", "a.b=hx,a=i"},
+        {"dictionary without the step", "c!3dd2", "a.b=hx,a=ic!3dd2"},
+        {"dictionary with the step", "b!3dd2", "a.b=hx,a=ib!3dd2"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ZEPDictionary beside;
+        beside.set(QStringLiteral("a.b"), QStringLiteral("x")); // no "a" yet: stored whole
+        beside.set(QStringLiteral("a"), ZEPValue::unmarshal(QLatin1String("i") + QLatin1String(row.nested)));
+        EXPECT_EQ(beside.keys(), (QStringList{"a", "a.b"}));
+        MessageCapture capture;
+        const QString text = beside.marshal();
+        EXPECT_EQ(text, QString::fromLatin1(row.written));
+        EXPECT_EQ(capture.take().size(), 1);
+        Read back{text};
+        EXPECT_EQ(back->keys(), (QStringList{"a", "a.b"}));
+        EXPECT_EQ(back->marshal(), text);
+        for (const QString& key : back->keys())
+            EXPECT_EQ(back->typeOf(key), beside.typeOf(key)) << key.toStdString();
+    }
+}
 
-    const QString text = beside.marshal();
-    EXPECT_EQ(text, QStringLiteral("fs=iprotected_regular!3dd2,fs.protected_fifos=d1"));
+// The same inside a nested dictionary, and for a path of three steps, which reaches
+// only where the middle step holds a dictionary too.
+TEST(DictionaryText, DottedKeysReachingNestedDictionariesAtEveryLevel)
+{
+    ZEPDictionary* inner = new ZEPDictionary;
+    inner->set(QStringLiteral("p.q.r"), qint32(1)); // reaches: "p" holds "q"
+    inner->set(QStringLiteral("p.z.r"), qint32(2)); // does not: "p" has no "z"
+    inner->set(QStringLiteral("p"), ZEPValue::unmarshal(QStringLiteral("iq!3di")));
+    ZEPDictionary outer;
+    outer.set(QStringLiteral("inner"), inner);
+    inner->release();
+    MessageCapture capture;
+    const QString text = outer.marshal();
+    EXPECT_EQ(text, QStringLiteral("inner=ip!2eq!2er!3dd1!2cp!3diq!213di!2cp!2ez!2er!3dd2"));
+    EXPECT_EQ(capture.take(),
+              QStringList{QStringLiteral("Error  marshal: keys with a \".\" whose paths reach into a nested "
+                                         "dictionary beside them are written before it, so that they read back as "
+                                         "stored: 1, the first \"inner\" > \"p.q.r\"")});
     Read back{text};
-    EXPECT_EQ(back->keys(), QStringList{"fs"});
-    EXPECT_EQ(back->getLong(QStringLiteral("fs.protected_fifos")), 1);
-    EXPECT_EQ(back->getLong(QStringLiteral("fs.protected_regular")), 2);
-    const QString settled = back->marshal();
-    EXPECT_EQ(settled, QStringLiteral("fs=iprotected_fifos!3dd1!2cprotected_regular!3dd2"));
-    EXPECT_EQ(
-        Read { settled } -> marshal(), settled);
+    EXPECT_EQ(back->marshal(), text);
 }
 
 TEST(DictionaryText, ItemSplitting)

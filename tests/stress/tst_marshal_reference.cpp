@@ -35,7 +35,9 @@ public:
 };
 
 // The plain writer. A dictionary met again further down its own nesting is written as
-// empty. Every own entry whose key the text carries is written; a listed key that is not an own one is written
+// empty. Every own entry whose key the text carries is written, in the order of keys()
+// but for a dotted key that reads back into a dictionary listed before it, which goes
+// before that dictionary; a listed key that is not an own one is written
 // from the parent chain, a dotted one only when exists() finds it, and as an empty
 // item otherwise.
 class Reference
@@ -47,9 +49,25 @@ public:
             return QString();
         m_writing.append(&dictionary);
         QStringList items;
-        for (const QString& key : dictionary.keys()) {
-            if (ZEPDictionary::isStorableKey(key))
-                items.append(item(dictionary, key));
+        const QStringList keys = dictionary.keys();
+        QList<int> written;
+        for (int i = 0; i < keys.size(); ++i) {
+            if (written.contains(i))
+                continue;
+            // A dotted key listed later that reads back into the dictionary of this key
+            // is written first.
+            const ZEPValue* value = writtenValue(dictionary, keys.at(i));
+            if (value && value->type() == eDictionary && !keys.at(i).contains(QLatin1Char('.'))) {
+                for (int j = i + 1; j < keys.size(); ++j) {
+                    if (keys.at(j).startsWith(keys.at(i) + QLatin1Char('.')) && !written.contains(j)
+                        && ZEPDictionary::isStorableKey(keys.at(j)) && reachesNested(dictionary, keys.at(j))) {
+                        written.append(j);
+                        items.append(item(dictionary, keys.at(j)));
+                    }
+                }
+            }
+            if (ZEPDictionary::isStorableKey(keys.at(i)))
+                items.append(item(dictionary, keys.at(i)));
         }
         m_writing.removeLast();
         return items.join(QLatin1Char(','));
@@ -61,10 +79,39 @@ public:
     {
         if (!ZEPDictionary::isStorableKey(key))
             return QString();
+        const ZEPValue* value = writtenValue(dictionary, key);
+        return value ? key + QLatin1Char('=') + valueText(*value) : QString();
+    }
+
+    // The value written for a listed key, or null for an item written empty.
+    static const ZEPValue* writtenValue(const ZEPDictionary& dictionary, const QString& key)
+    {
         const bool own = Lookup::find(dictionary, key, false) != nullptr;
         const bool single = !key.contains(QLatin1Char('.'));
-        const ZEPValue* value = own || single || dictionary.exists(key) ? Lookup::find(dictionary, key, true) : nullptr;
-        return value ? key + QLatin1Char('=') + valueText(*value) : QString();
+        return own || single || dictionary.exists(key) ? Lookup::find(dictionary, key, true) : nullptr;
+    }
+
+    // Whether the dotted `key`, read after the item of its first step, would be stored by
+    // path in a nested dictionary of the text as written (where one being written
+    // stands empty).
+    bool reachesNested(const ZEPDictionary& dictionary, const QString& key) const
+    {
+        const QStringList steps = key.split(QLatin1Char('.'));
+        const ZEPDictionary* current = &dictionary;
+        QList<const ZEPDictionary*> entered;
+        for (int i = 0; i + 1 < steps.size(); ++i) {
+            if (!current->keys().contains(steps.at(i)))
+                return false;
+            const ZEPValue* value = writtenValue(*current, steps.at(i));
+            if (!value || value->type() != eDictionary)
+                return false;
+            const ZEPDictionary* nested = value->asDictionary();
+            if (m_writing.contains(nested) || entered.contains(nested))
+                return i + 2 == steps.size();
+            entered.append(nested);
+            current = nested;
+        }
+        return true;
     }
 
     QString valueText(const ZEPValue& value)

@@ -17,7 +17,8 @@
 // object (dictionary). Every other value is a "typed object" whose members are
 // "kind" (a kind name), "value" where there is one, and "raw": the value text as
 // written, when the compact form would not give it back byte for byte (a bad escape,
-// a double not in its 6-digit form, a held list text that is not an encoded list).
+// a double not in the form the library writes, a held list text that is not an
+// encoded list).
 // An object counts as typed when "kind" names a kind and it has no other members
 // than those three; a dictionary that would look like one is wrapped as
 // {"kind": "dictionary", "value": {...}}.
@@ -316,32 +317,74 @@ Written Writer::value(const JsonValue& value, const Place& where)
     return fail(where, L("no value"));
 }
 
+// Whether the library, reading `key` (which holds a ".") back after the member of its
+// first step, would store it by path in a nested dictionary: when each step but the
+// last names a member of `object` (and then of that member's dictionary) holding a
+// dictionary.
+bool reachesNested(const JsonValue& object, const QString& key)
+{
+    const JsonValue* current = &object;
+    const QStringList steps = key.split(QLatin1Char('.'));
+    for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
+        const auto found = std::lower_bound(current->children.begin(), current->children.end(), steps.at(i),
+                                            [](const JsonMember& m, const QString& k) { return m.key < k; });
+        if (found == current->children.end() || found->key != steps.at(i))
+            return false;
+        current = nestedDictionary(found->value);
+        if (!current)
+            return false;
+    }
+    return true;
+}
+
 void Writer::dictionary(const JsonValue& object, const Place* where, int depth, QString* out)
 {
-    // The members are in key order already, as the library writes a dictionary.
+    // The members are in key order already, as the library writes a dictionary; a dotted
+    // key whose path reaches into a member's dictionary goes before that member, as
+    // there, so that it reads back as the key it is.
+    const std::vector<JsonMember>& members = object.children;
+    std::vector<char> writtenAhead(members.size());
     bool first = true;
-    for (const JsonMember& member : object.children) {
+    const auto writeMember = [&](const JsonMember& member) {
         const Place place = {where, member.key};
         if (member.key.contains(QLatin1Char(',')) || member.key.contains(QLatin1Char('='))) {
             fail(place, L("a key holding \",\" or \"=\" does not read back"));
-            continue;
+            return true;
         }
         if (holdsZero(member.key)) {
             fail(place, L("a key holding U+0000 does not read back"));
-            continue;
+            return true;
         }
         const JsonValue* inner = nestedDictionary(member.value);
         const Written text = inner ? written(QStringLiteral("i")) : value(member.value, place);
         if (!text.ok)
-            continue;
+            return true;
         const QString separator = first ? QString() : QStringLiteral(",");
         if (!append(separator + member.key + QLatin1Char('=') + text.text, depth, out))
-            return;
+            return false;
         if (inner)
             dictionary(*inner, &place, depth + 1, out);
-        if (overBudget())
-            return;
         first = false;
+        return !overBudget();
+    };
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (writtenAhead[i])
+            continue;
+        const QString& key = members[i].key;
+        if (nestedDictionary(members[i].value) && !key.contains(QLatin1Char('.'))) {
+            for (size_t j = i + 1; j < members.size() && members[j].key.startsWith(key); ++j) {
+                const QChar after = members[j].key.at(key.size());
+                if (after > QLatin1Char('.'))
+                    break;
+                if (after == QLatin1Char('.') && reachesNested(object, members[j].key)) {
+                    writtenAhead[j] = 1;
+                    if (!writeMember(members[j]))
+                        return;
+                }
+            }
+        }
+        if (!writeMember(members[i]))
+            return;
     }
 }
 
