@@ -197,8 +197,11 @@ public:
     // Writes the key path into this dictionary only: each step before the last names a
     // nested dictionary of its own, made where it is missing (replacing an own value of
     // another kind, or a dictionary it shares with the parent chain) with the parent
-    // chain's dictionary at that path, if any, as its parent. The last step is stored
-    // among that dictionary's own entries. No dictionary of the parent chain changes.
+    // chain's dictionary at that path, if any, as its parent. An own dictionary that the
+    // parent chain reaches otherwise (the parent itself, or a dictionary the chain holds
+    // under another key) is replaced by a copy of it (the copy constructor's) before it
+    // is written into. The last step is stored among that dictionary's own entries. No
+    // dictionary that the parent chain can reach changes.
     void setOwn(const QString& path, const ZEPValue& value);
 
     // Removes the entry the key path names, if the dictionary it leads to holds it

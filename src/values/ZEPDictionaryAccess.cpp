@@ -4,9 +4,12 @@
 #include <zepbase/ZEPDictionary.h>
 
 #include "ZEPDictionary_p.h"
+#include "foundation/ZEPBase_p.h"
 #include "foundation/ZEPVisitGuard_p.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QVarLengthArray>
 
 #include <algorithm>
 #include <vector>
@@ -87,6 +90,35 @@ void ZEPDictionaryPrivate::setOwnAt(ZEPDictionary& dictionary, const QStringList
 {
     // A copy first: `value` may live in an entry that a step below replaces.
     const ZEPValue stored = value;
+    // Whether the parent chain reaches a dictionary, through parents and nested
+    // dictionaries. One that only the entry being walked holds (its one reference) can be
+    // reached only through the dictionary that holds the entry, and the walk never stands
+    // in one that the chain reaches; so the chain is searched, once per call, only for a
+    // dictionary that is held elsewhere too.
+    QSet<const ZEPDictionary*> reached;
+    bool searched = false;
+    const auto reachedByParents = [&](const ZEPDictionary* nested) {
+        if (ZEPBasePrivate::get(*nested)->referenceCount.load(std::memory_order_relaxed) == 1)
+            return false;
+        if (!searched) {
+            searched = true;
+            QVarLengthArray<const ZEPDictionary*, 16> pending;
+            pending.append(dictionary.m_parent);
+            while (!pending.isEmpty()) {
+                const ZEPDictionary* next = pending.last();
+                pending.removeLast();
+                if (!next || reached.contains(next))
+                    continue;
+                reached.insert(next);
+                pending.append(next->m_parent);
+                for (const ZEPValue& held : next->m_entries) {
+                    if (held.type() == eDictionary)
+                        pending.append(held.asDictionary());
+                }
+            }
+        }
+        return reached.contains(nested);
+    };
     ZEPDictionary* current = &dictionary;
     // The dictionary that the parent chain holds at the path walked so far, the parent
     // that a nested dictionary made at this point takes.
@@ -97,9 +129,17 @@ void ZEPDictionaryPrivate::setOwnAt(ZEPDictionary& dictionary, const QStringList
             inherited = inheritedDictionary(*inherited, step);
         ZEPValue* own = entryOf(current->m_entries, step);
         // A nested dictionary that the parent chain holds too is not this dictionary's
-        // own to write into, even where an own entry shares it.
+        // own to write into, even where an own entry shares it: the one at this path is
+        // overlaid below, any other is written in a copy of its own.
         if (own && own->type() == eDictionary && own->asDictionary() != inherited) {
-            current = own->asDictionary();
+            ZEPDictionary* nested = own->asDictionary();
+            if (reachedByParents(nested)) {
+                ZEPDictionary* copy = new ZEPDictionary(*nested);
+                own->set(copy);
+                copy->release();
+                nested = copy;
+            }
+            current = nested;
             continue;
         }
         ZEPDictionary* made = new ZEPDictionary(inherited);

@@ -93,6 +93,65 @@ TEST_F(Layers, ADictionarySharedWithTheParentIsOverlaidNotWritten)
     EXPECT_EQ(window->getLong(QStringLiteral("height")), 480);
 }
 
+// An own entry that holds a dictionary the parent chain reaches some other way: the
+// parent itself, a dictionary of the chain under another key, one nested deeper in it.
+// The write goes into a copy; the defaults (the fixture checks them) stay as they were.
+TEST_F(Layers, ADictionaryTheParentChainReachesIsCopiedBeforeTheWrite)
+{
+    const Ref defaultWindow = Ref::adopt(defaults->getDictionary(QStringLiteral("window")));
+    const Ref defaultGeometry = Ref::adopt(defaults->getDictionary(QStringLiteral("window.geometry")));
+    const struct
+    {
+        const char* name;
+        ZEPDictionary* held;
+        const char* path;
+        const char* readBack; // the path read back on the child
+    } rows[] = {
+        {"the parent itself", defaults.get(), "p.theme", "p.theme"},
+        {"a nested dictionary under another key", defaultWindow.get(), "p.width", "p.width"},
+        {"a dictionary nested two levels down", defaultGeometry.get(), "p.x", "p.x"},
+        {"a path through the parent", defaults.get(), "p.window.width", "p.window.width"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Ref layer = Ref::adopt(new LiveDictionary(defaults.get()));
+        layer->set(QStringLiteral("p"), row.held);
+        layer->setOwn(QString::fromLatin1(row.path), QStringLiteral("99"));
+        EXPECT_EQ(defaults->marshal(), defaultsText);
+        EXPECT_EQ(layer->getString(QString::fromLatin1(row.readBack)), QStringLiteral("99"));
+        const Ref own = Ref::adopt(layer->getDictionary(QStringLiteral("p")));
+        EXPECT_NE(own.get(), row.held);
+        // The copy holds what the dictionary held.
+        EXPECT_EQ(own->keys(), row.held->keys());
+    }
+}
+
+// A dictionary that the chain reaches only as the parent of one of its nested
+// dictionaries (whose lookups it answers) is copied too.
+TEST(SetOwn, ADictionaryReachedAsTheParentOfANestedOneIsCopied)
+{
+    const Ref fallback = Ref::adopt(new LiveDictionary);
+    fallback->set(QStringLiteral("k"), qint32(1));
+    const Ref nested = Ref::adopt(new LiveDictionary(fallback.get()));
+    const Ref defaults = Ref::adopt(new LiveDictionary);
+    defaults->set(QStringLiteral("n"), nested.get());
+    const Ref layer = Ref::adopt(new LiveDictionary(defaults.get()));
+    layer->set(QStringLiteral("f"), fallback.get());
+    layer->setOwn(QStringLiteral("f.k"), qint32(2));
+    EXPECT_EQ(defaults->getLong(QStringLiteral("n.k")), 1);
+    EXPECT_EQ(layer->getLong(QStringLiteral("f.k")), 2);
+}
+
+TEST(SetOwn, AnOwnDictionaryHeldElsewhereButNotByTheChainIsWrittenInPlace)
+{
+    const Ref defaults = Ref::adopt(new LiveDictionary);
+    const Ref layer = Ref::adopt(new LiveDictionary(defaults.get()));
+    const Ref mine = Ref::adopt(new LiveDictionary);
+    layer->set(QStringLiteral("mine"), mine.get());
+    layer->setOwn(QStringLiteral("mine.k"), qint32(3));
+    EXPECT_EQ(mine->getLong(QStringLiteral("k")), 3);
+}
+
 TEST_F(Layers, AnOwnValueOfAnotherKindIsReplaced)
 {
     child->set(QStringLiteral("window"), QStringLiteral("not a dictionary"));
