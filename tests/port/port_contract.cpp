@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #endif
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -408,6 +410,156 @@ void closeMany()
     }
 }
 
+// Files made for the file cases in the current folder, named after the process so
+// that two runs do not meet, and removed at the end of each case.
+class ScratchFiles
+{
+public:
+    ScratchFiles()
+    {
+        m_folder = name("zepport-contract-");
+#ifdef _WIN32
+        CreateDirectoryW(m_folder.c_str(), nullptr);
+#else
+        mkdir(m_folder.c_str(), 0700);
+#endif
+    }
+    ~ScratchFiles()
+    {
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+            remove(*it);
+        remove(m_folder);
+    }
+    ScratchFiles(const ScratchFiles&) = delete;
+    ScratchFiles& operator=(const ScratchFiles&) = delete;
+
+    // The path of `leaf` in the scratch folder, removed at the end.
+    zepport::NativePath path(const char* leaf)
+    {
+        zepport::NativePath path = m_folder + separator();
+        for (const char* c = leaf; *c; ++c)
+            path += zepport::PathChar(*c);
+        m_made.push_back(path);
+        return path;
+    }
+
+    // A file of `path` holding `bytes`.
+    static bool write(const zepport::NativePath& path, const std::string& bytes)
+    {
+#ifdef _WIN32
+        FILE* file = _wfopen(path.c_str(), L"wb");
+#else
+        FILE* file = std::fopen(path.c_str(), "wb");
+#endif
+        if (!file)
+            return false;
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        return std::fclose(file) == 0 && written;
+    }
+
+    const zepport::NativePath& folder() const
+    {
+        return m_folder;
+    }
+
+private:
+    static zepport::NativePath name(const char* prefix)
+    {
+        const std::string text = prefix + std::to_string(platformProcessId());
+        return zepport::NativePath(text.begin(), text.end());
+    }
+    static zepport::NativePath separator()
+    {
+        return zepport::NativePath(1, zepport::PathChar('/'));
+    }
+    static void remove(const zepport::NativePath& path)
+    {
+#ifdef _WIN32
+        if (!DeleteFileW(path.c_str()))
+            RemoveDirectoryW(path.c_str());
+#else
+        if (unlink(path.c_str()) != 0)
+            rmdir(path.c_str());
+#endif
+    }
+
+    zepport::NativePath m_folder;
+    std::vector<zepport::NativePath> m_made;
+};
+
+// A regular file opens and reads to its end; what is missing or not a regular file
+// does not open, and nothing waits.
+void openForReading()
+{
+    ScratchFiles files;
+    const zepport::NativePath regular = files.path("regular");
+    const std::string bytes = "key=hvalue\n";
+    REQUIRE(ScratchFiles::write(regular, bytes));
+
+    zepport::FileHandle file = zepport::kNoFile;
+    int64_t size = -1;
+    REQUIRE(zepport::openForReading(regular.c_str(), &file, &size) == zepport::OpenResult::Opened);
+    CHECK(size == int64_t(bytes.size()));
+    char buffer[64] = {};
+    CHECK(zepport::readFile(file, buffer, sizeof buffer) == int64_t(bytes.size()));
+    CHECK(std::string(buffer, bytes.size()) == bytes);
+    CHECK(zepport::readFile(file, buffer, sizeof buffer) == 0);
+    zepport::closeFile(file);
+    zepport::closeFile(zepport::kNoFile);
+
+    const zepport::NativePath missing = files.path("missing");
+    CHECK(zepport::openForReading(missing.c_str(), &file, &size) == zepport::OpenResult::Missing);
+    CHECK(file == zepport::kNoFile);
+    CHECK(zepport::openForReading(files.folder().c_str(), &file, &size) == zepport::OpenResult::NotRegular);
+    CHECK(file == zepport::kNoFile);
+#ifdef _WIN32
+    CHECK(zepport::openForReading(L"NUL", &file, &size) == zepport::OpenResult::NotRegular);
+#else
+    CHECK(zepport::openForReading("/dev/null", &file, &size) == zepport::OpenResult::NotRegular);
+    const zepport::NativePath pipe = files.path("pipe");
+    REQUIRE(mkfifo(pipe.c_str(), 0600) == 0);
+    CHECK(zepport::openForReading(pipe.c_str(), &file, &size) == zepport::OpenResult::NotRegular);
+#endif
+}
+
+// What a save would replace: nothing, a regular file, or something it refuses.
+void examineSaveTarget()
+{
+    ScratchFiles files;
+    const zepport::NativePath regular = files.path("regular");
+    REQUIRE(ScratchFiles::write(regular, "x"));
+    zepport::NativePath finalPath;
+    zepport::FileOwner owner;
+
+    CHECK(zepport::examineSaveTarget(regular.c_str(), &finalPath, &owner) == zepport::SaveTarget::Regular);
+    CHECK(finalPath == regular);
+#ifndef _WIN32
+    CHECK(owner.known && owner.user == uint32_t(geteuid()));
+#endif
+    const zepport::NativePath missing = files.path("missing");
+    CHECK(zepport::examineSaveTarget(missing.c_str(), &finalPath, &owner) == zepport::SaveTarget::Absent);
+    CHECK(finalPath == missing);
+    CHECK(zepport::examineSaveTarget(files.folder().c_str(), &finalPath, &owner) == zepport::SaveTarget::NotRegular);
+#ifdef _WIN32
+    CHECK(zepport::examineSaveTarget(L"NUL", &finalPath, &owner) == zepport::SaveTarget::NotRegular);
+#else
+    CHECK(zepport::examineSaveTarget("/dev/null", &finalPath, &owner) == zepport::SaveTarget::NotRegular);
+    // Links of the caller's own: followed to the end.
+    const zepport::NativePath link = files.path("link");
+    const zepport::NativePath linkToLink = files.path("link-to-link");
+    REQUIRE(symlink("regular", link.c_str()) == 0);
+    REQUIRE(symlink("link", linkToLink.c_str()) == 0);
+    CHECK(zepport::examineSaveTarget(linkToLink.c_str(), &finalPath, &owner) == zepport::SaveTarget::Regular);
+    CHECK(finalPath == files.folder() + "/regular");
+    const zepport::NativePath dangling = files.path("dangling");
+    REQUIRE(symlink("nothing-here", dangling.c_str()) == 0);
+    CHECK(zepport::examineSaveTarget(dangling.c_str(), &finalPath, &owner) == zepport::SaveTarget::DanglingLink);
+    const zepport::NativePath loop = files.path("loop");
+    REQUIRE(symlink("loop", loop.c_str()) == 0);
+    CHECK(zepport::examineSaveTarget(loop.c_str(), &finalPath, &owner) == zepport::SaveTarget::LinkLoop);
+#endif
+}
+
 struct Case
 {
     const char* name;
@@ -458,6 +610,8 @@ int main()
         {"null handle", nullHandle},
         {"process id", processId},
         {"close", closeMany},
+        {"open for reading", openForReading},
+        {"examine a save target", examineSaveTarget},
     };
     startWatchdog();
     int failedCases = 0;

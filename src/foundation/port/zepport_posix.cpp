@@ -1,6 +1,7 @@
-// POSIX form of the platform port: a recursive, robust pthread mutex. Robustness
-// gives the abandoned result: when the holder's thread ends without unlocking, the
-// next waiter obtains the mutex with EOWNERDEAD, marks it consistent and holds it.
+// POSIX form of the platform port: a recursive, robust pthread mutex, and the calls
+// behind the dictionary's files. Robustness gives the abandoned result: when the
+// holder's thread ends without unlocking, the next waiter obtains the mutex with
+// EOWNERDEAD, marks it consistent and holds it.
 //
 // Beside the pthread mutex the port keeps who holds it and how often, so that a
 // release by a thread that does not hold it never reaches pthread_mutex_unlock
@@ -14,7 +15,9 @@
 #include <ctime>
 #include <new>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The thread sanitizer's runtime does not intercept pthread_mutex_clocklock, so
@@ -195,6 +198,129 @@ uint32_t currentProcessId()
             s_processId.store(id, std::memory_order_relaxed);
     }
     return id;
+}
+
+OpenResult openForReading(const PathChar* path, FileHandle* file, int64_t* size)
+{
+    *file = kNoFile;
+    // O_NONBLOCK: opening a pipe that no one writes to, or some devices, would wait; for
+    // a regular file it changes nothing.
+    int fd;
+    do {
+        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        switch (errno) {
+        case ENOENT:
+        case ENOTDIR:
+            return OpenResult::Missing;
+        case EACCES:
+        case EPERM:
+            return OpenResult::NotPermitted;
+        case ENXIO: // a socket, or a pipe opened with nothing at the other end
+            return OpenResult::NotRegular;
+        default:
+            return OpenResult::Failed;
+        }
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+        ::close(fd);
+        return OpenResult::Failed;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return OpenResult::NotRegular;
+    }
+    *file = fd;
+    *size = int64_t(status.st_size);
+    return OpenResult::Opened;
+}
+
+int64_t readFile(FileHandle file, void* buffer, int64_t capacity)
+{
+    for (;;) {
+        const ssize_t read = ::read(int(file), buffer, size_t(capacity));
+        if (read >= 0 || errno != EINTR)
+            return int64_t(read);
+    }
+}
+
+void closeFile(FileHandle file)
+{
+    if (file != kNoFile)
+        ::close(int(file));
+}
+
+namespace {
+
+// The kernel follows at most 40 symbolic links in one lookup.
+constexpr int kMaxLinks = 40;
+
+NativePath folderOf(const NativePath& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == NativePath::npos)
+        return NativePath(".");
+    return slash == 0 ? NativePath("/") : path.substr(0, slash);
+}
+
+} // namespace
+
+SaveTarget examineSaveTarget(const PathChar* path, NativePath* finalPath, FileOwner* owner)
+{
+    NativePath current(path);
+    for (int links = 0;; ++links) {
+        struct stat status;
+        if (lstat(current.c_str(), &status) != 0) {
+            if (errno != ENOENT)
+                return SaveTarget::Unknown;
+            if (links > 0)
+                return SaveTarget::DanglingLink;
+            *finalPath = current;
+            *owner = FileOwner();
+            return SaveTarget::Absent;
+        }
+        if (S_ISREG(status.st_mode)) {
+            *finalPath = current;
+            *owner
+                = FileOwner{true, uint32_t(status.st_uid), uint32_t(status.st_gid), uint32_t(status.st_mode & 07777)};
+            return SaveTarget::Regular;
+        }
+        if (!S_ISLNK(status.st_mode))
+            return SaveTarget::NotRegular;
+        if (links == kMaxLinks)
+            return SaveTarget::LinkLoop;
+        const NativePath folder = folderOf(current);
+        if (status.st_uid != geteuid()) {
+            struct stat folderStatus;
+            if (stat(folder.c_str(), &folderStatus) != 0 || folderStatus.st_uid != status.st_uid)
+                return SaveTarget::ForeignLink;
+        }
+        // st_size is the length of the link's text where the file system knows it; room
+        // for one more shows that all of it came.
+        NativePath target(size_t(status.st_size) + 64, '\0');
+        ssize_t length;
+        while ((length = readlink(current.c_str(), &target[0], target.size())) >= 0 && size_t(length) >= target.size()
+               && target.size() < (size_t(1) << 16))
+            target.resize(target.size() * 2);
+        if (length < 0 || size_t(length) >= target.size())
+            return SaveTarget::Unknown;
+        target.resize(size_t(length));
+        current = !target.empty() && target[0] == '/' ? target : folder + '/' + target;
+    }
+}
+
+void keepOwner(int fd, const FileOwner& owner)
+{
+    if (!owner.known)
+        return;
+    // The caller may give a file away only as root; its own files it may give any group
+    // it is in. A change of owner clears the set-user and set-group bits, so the mode
+    // comes last.
+    if (fchown(fd, uid_t(owner.user), gid_t(owner.group)) != 0)
+        (void)fchown(fd, uid_t(-1), gid_t(owner.group));
+    (void)fchmod(fd, mode_t(owner.mode));
 }
 
 } // namespace zepport
