@@ -274,11 +274,16 @@ public:
     // with the reason in `*errorString` (when given).
     bool saveToFile(const QString& path, QString* errorString = nullptr) const;
     // A new dictionary read from a file that saveToFile() wrote, or that is written the
-    // same way: UTF-8 text, one final line break (LF or CRLF) taken off, a leading
-    // byte-order mark dropped. Null when the file cannot be read (NotReadable). Bytes
-    // that are not UTF-8 read as U+FFFD and are reported (BadUtf8, offset in the text
-    // read); otherwise `*error` (when given) is what unmarshal(text, error) reports
-    // of the text: the first problem, NoError when there is none.
+    // same way: UTF-8 text, one final line break (LF or CRLF) taken off, one leading
+    // byte-order mark dropped. The file is opened without waiting (a pipe or a device is
+    // never waited on) and then looked at, not its path again; symbolic links are
+    // followed. Null, and never an exception, when the file cannot be read: missing, not
+    // a regular file, not permitted, a read that fails, or a file whose size changes
+    // while it is read (NotReadable); larger than 1 GiB less 64 bytes, or than the
+    // memory at hand can hold (TooLarge). Bytes that are not UTF-8 read as U+FFFD and
+    // are reported (BadUtf8, offset in the text read); otherwise `*error` (when given)
+    // is what unmarshal(text, error) reports of the text: the first problem, NoError
+    // when there is none.
     static ZEPRef<ZEPDictionary> loadFromFile(const QString& path, ZEPParseError* error = nullptr);
 
 protected:

@@ -46,8 +46,13 @@ struct ZEPBASE_EXPORT ZEPParseError
         // outermost counted as 1, key paths included): it reads as eNull.
         TooDeep,
         // ZEPDictionary::loadFromFile(): the file could not be read (missing, not a
-        // regular file, not permitted); nothing is read, and the offset is -1.
+        // regular file, not permitted, a failed read, or one that changed size while it
+        // was read); nothing is read, and the offset is -1.
         NotReadable,
+        // ZEPDictionary::loadFromFile(): the file is larger than the reader takes (1 GiB
+        // less 64 bytes), or its text did not fit in the memory at hand; nothing is
+        // read, and the offset is -1.
+        TooLarge,
     };
 
     Kind kind = NoError;

@@ -31,6 +31,8 @@ QString ZEPParseError::errorString() const
         return QStringLiteral("nesting deeper than 1024 levels");
     case NotReadable:
         return QStringLiteral("a file that cannot be read");
+    case TooLarge:
+        return QStringLiteral("a file larger than the reader takes, or than the memory at hand");
     }
     return QStringLiteral("unknown problem");
 }

@@ -99,10 +99,11 @@ public:
 
     // The halves of saveToFile() and loadFromFile(), for a caller that keeps the bytes:
     // the bytes that saveToFile() writes; their atomic write; the file's bytes (false when
-    // it cannot be read); and the dictionary that loadFromFile() makes of them.
+    // it cannot be read, with why in `*why`: NotReadable or TooLarge); and the dictionary
+    // that loadFromFile() makes of them. The reading halves throw no std::bad_alloc.
     static QByteArray fileBytes(const ZEPDictionary& dictionary);
     static bool writeFileBytes(const QString& path, const QByteArray& bytes, QString* errorString);
-    static bool readFileBytes(const QString& path, QByteArray* bytes);
+    static bool readFileBytes(const QString& path, QByteArray* bytes, ZEPParseError::Kind* why = nullptr);
     static ZEPRef<ZEPDictionary> fromFileBytes(QByteArray bytes, ZEPParseError* error);
 
     // Gives back the reference that a value held to `dictionary`. While a dictionary on

@@ -1,10 +1,10 @@
 // saveToFile(): the text and one line break, atomically; a save that fails for any
-// reason leaves the old file as it was. loadFromFile(): what saveToFile() wrote, or an
-// editor left, read back; a file that cannot be read, and the first problem in it,
-// reported.
+// reason leaves the old file as it was. loadFromFile(): what saveToFile() wrote, or an editor left, read back;
+// a file that cannot be read, is too large, or changes while it is read, and the first
+// problem in it, reported.
 
 #include <LiveObjects.h>
-
+#include <ProcessStatus.h>
 #include <RowName.h>
 
 #include <zepbase/ZEPDictionary.h>
@@ -18,14 +18,25 @@
 #include <QtCore/QFileDevice>
 #include <QtCore/QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
 #include <ostream>
+#include <thread>
 #include <utility>
 
 #if defined(Q_OS_UNIX)
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
+#if defined(Q_OS_LINUX)
+#include <sched.h>
+#include <sys/mount.h>
 #endif
 
 namespace {
@@ -283,5 +294,138 @@ TEST(LoadFromFileUnreadable, NullAndReported)
         EXPECT_FALSE(ZEPDictionary::loadFromFile(path));
     }
 }
+
+TEST(LoadFromFileLink, ReadsThroughASymbolicLink)
+{
+    QTemporaryDir directory;
+    const QString target = directory.filePath(QStringLiteral("dotfiles-settings.txt"));
+    const QString link = directory.filePath(QStringLiteral("settings.txt"));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("k=d1\n");
+    file.close();
+    ASSERT_TRUE(QFile::link(target, link));
+    const Ref back = ZEPDictionary::loadFromFile(link);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->marshal(), QStringLiteral("k=d1"));
+}
+
+#if defined(Q_OS_UNIX)
+
+// Files past what the reader takes: a sparse file of that size takes no room on the
+// disk and is never read; a file of 2.2 GB read as an empty dictionary on Qt 5, one of
+// 1.2 GB threw std::bad_alloc out of the call.
+TEST(LoadFromFileSize, LargerThanTheReaderTakesIsTooLarge)
+{
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("huge.txt"));
+    for (const qint64 size : {(qint64(1) << 30) - 63, qint64(1200) << 20, qint64(2200) << 20}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size));
+        file.close();
+        ZEPParseError error;
+        EXPECT_FALSE(ZEPDictionary::loadFromFile(path, &error)) << size;
+        EXPECT_EQ(error.kind, ZEPParseError::TooLarge) << size;
+        EXPECT_EQ(error.offset, -1);
+    }
+}
+
+// A file within the size that the memory at hand cannot hold: null and TooLarge, not
+// an exception. In a child process under a limit on its address space.
+TEST(LoadFromFileSize, WhatTheMemoryCannotHoldIsTooLarge)
+{
+#ifdef ZEPBASE_TEST_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#else
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("large.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64(768) << 20));
+    file.close();
+    const auto load = [&] {
+        // What the process maps now, and 256 MiB more: less than the file's bytes.
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        const rlimit space{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &space) != 0)
+            _exit(4);
+        ZEPParseError error;
+        const bool loaded = bool(ZEPDictionary::loadFromFile(path, &error));
+        _exit(!loaded && error.kind == ZEPParseError::TooLarge ? 0 : 3);
+    };
+    EXPECT_EXIT(load(), testing::ExitedWithCode(0), "");
+#endif
+}
+
+// A file whose length is not what it was when it was opened changed while it was read:
+// part of the text may be missing. Such files are found in /sys (a size of a page, and
+// less in them) and /proc (a size of 0, and more in them).
+TEST(LoadFromFileSize, AFileThatChangesSizeWhileReadIsNotReadable)
+{
+    int tried = 0;
+    for (const char* path : {"/sys/devices/system/cpu/online", "/proc/self/status"}) {
+        struct stat status;
+        if (stat(path, &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        ++tried;
+        ZEPParseError error;
+        EXPECT_FALSE(ZEPDictionary::loadFromFile(QString::fromLatin1(path), &error)) << path;
+        EXPECT_EQ(error.kind, ZEPParseError::NotReadable) << path;
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "no /sys or /proc here";
+}
+
+// Another process swaps a pipe in for the file: a look at the path before it is opened
+// (a second lookup) may see the file and the open the pipe, which waits for a writer
+// for ever. Here a thread swaps a symbolic link between the two as fast as it can,
+// while the child loads through it for a while; an alarm ends a child that hangs.
+void loadWhileAPipeIsSwappedIn(const QString& folder)
+{
+    alarm(30);
+    const QByteArray regular = QFile::encodeName(folder + QStringLiteral("/regular"));
+    const QByteArray pipe = QFile::encodeName(folder + QStringLiteral("/pipe"));
+    const QByteArray link = QFile::encodeName(folder + QStringLiteral("/settings.txt"));
+    const QByteArray next = QFile::encodeName(folder + QStringLiteral("/next"));
+    if (std::FILE* file = std::fopen(regular.constData(), "w")) {
+        std::fputs("k=d1\n", file);
+        std::fclose(file);
+    }
+    if (mkfifo(pipe.constData(), 0600) != 0 || symlink("regular", link.constData()) != 0)
+        _exit(4);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        for (bool toPipe = true; !stop.load(); toPipe = !toPipe) {
+            if (symlink(toPipe ? "pipe" : "regular", next.constData()) == 0)
+                rename(next.constData(), link.constData());
+        }
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int status = 0;
+    while (status == 0 && std::chrono::steady_clock::now() < until) {
+        ZEPParseError error;
+        const Ref loaded = ZEPDictionary::loadFromFile(QFile::decodeName(link), &error);
+        if (loaded ? error.kind != ZEPParseError::NoError : error.kind != ZEPParseError::NotReadable)
+            status = 3;
+    }
+    stop = true;
+    swapper.join();
+    _exit(status);
+}
+
+TEST(LoadFromFileRaceDeathTest, APipeSwappedInForTheFileNeverBlocks)
+{
+    QTemporaryDir directory;
+    EXPECT_EXIT(loadWhileAPipeIsSwappedIn(directory.path()), testing::ExitedWithCode(0), "");
+}
+
+#endif
 
 } // namespace
