@@ -270,8 +270,23 @@ public:
 
     // Writes marshal() and one line break to the file as UTF-8, atomically: the text goes
     // to a temporary file beside it that replaces the file only once it is complete
-    // (QSaveFile), so on any failure the old file stays as it was. False on failure,
-    // with the reason in `*errorString` (when given).
+    // (QSaveFile), so on any failure the old file stays as it was. A text that starts
+    // with U+FEFF is written after a byte-order mark, so that loadFromFile() gives it
+    // back. A file that is replaced keeps its owner, group and mode where the caller may
+    // set them (on POSIX systems). Refused, the old file untouched:
+    //  - an entry, at any depth, whose key is not storable (isStorableKey()): the error
+    //    names its key path;
+    //  - a path that exists and is not a regular file: a folder, a device, a pipe, a
+    //    socket ("not a regular file");
+    //  - a symbolic link at the end of the path to nothing, or one (at any step of a
+    //    chain of links) owned neither by the caller nor by the owner of the folder that
+    //    holds it: the kernel's protected_symlinks rule, applied in every folder whatever
+    //    the kernel's setting (on Windows, a reparse point by the same owners). Links of
+    //    the caller's own are followed: the file at their end is replaced, the link stays;
+    //  - a text longer than loadFromFile() reads (docs/limits.md).
+    // False on failure, with the reason in `*errorString` (when given): the system's
+    // words for a failed write ("No space left on device", "File too large"), or the
+    // library's for a refusal; cleared on success.
     bool saveToFile(const QString& path, QString* errorString = nullptr) const;
     // A new dictionary read from a file that saveToFile() wrote, or that is written the
     // same way: UTF-8 text, one final line break (LF or CRLF) taken off, one leading

@@ -234,9 +234,9 @@ public:
             // An unchanged file is `base` itself, changed here in place.
             QByteArray bytes = file.bytes;
             if (zepleaves::apply(*file.dictionary, stored, Apply::Merging)) {
-                bytes = Private::fileBytes(*file.dictionary);
                 QString saveError;
-                if (!Private::writeFileBytes(path, bytes, &saveError)) {
+                if (!Private::fileBytes(*file.dictionary, &bytes, &saveError)
+                    || !Private::writeFileBytes(path, bytes, &saveError)) {
                     if (file.unchanged)
                         base = Private::fromFileBytes(baseBytes, nullptr);
                     fail(ZEPSettings::AccessError,

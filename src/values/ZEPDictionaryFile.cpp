@@ -19,12 +19,15 @@ namespace {
 
 using Private = ZEPDictionaryPrivate;
 
-// The largest file that loadFromFile() reads: one that surely fits in a QString as Qt 5 counts it (a byte gives at most
+// The largest file that loadFromFile() reads, and so the largest text that saveToFile()
+// writes: one that surely fits in a QString as Qt 5 counts it (a byte gives at most
 // one UTF-16 unit), on Qt 5 and Qt 6 alike, so that a file that one build writes the other reads. docs/limits.md.
 constexpr qint64 kMaxFileBytes = (qint64(1) << 30) - 64;
 
 // The one line break that saveToFile() writes after the text.
 constexpr char kLineBreak = '\n';
+// UTF-8 byte-order mark, which loadFromFile() takes off the front of a file.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // The path in the port's form; false for one that no file can have (U+0000 would end it
 // early and name another file).
@@ -40,6 +43,15 @@ bool nativePath(const QString& path, zepport::NativePath* native)
     *native = zepport::NativePath(bytes.constData(), size_t(bytes.size()));
 #endif
     return true;
+}
+
+QString fromNativePath(const zepport::NativePath& native)
+{
+#ifdef Q_OS_WIN
+    return QDir::fromNativeSeparators(QString::fromWCharArray(native.data(), int(native.size())));
+#else
+    return QFile::decodeName(QByteArray(native.data(), int(native.size())));
+#endif
 }
 
 // The index of the first byte that does not start a well-formed UTF-8 sequence (an
@@ -116,23 +128,80 @@ ZEPParseError::Kind readWholeFile(const QString& path, QByteArray& bytes)
 
 } // namespace
 
-QByteArray ZEPDictionaryPrivate::fileBytes(const ZEPDictionary& dictionary)
+bool ZEPDictionaryPrivate::fileBytes(const ZEPDictionary& dictionary, QByteArray* bytes, QString* errorString)
 {
-    QByteArray bytes = dictionary.marshal().toUtf8();
-    bytes.append('\n');
-    return bytes;
+    QStringList firstLeftOut;
+    const QString text = writtenText(dictionary, &firstLeftOut);
+    if (!firstLeftOut.isEmpty()) {
+        if (errorString) {
+            *errorString = QStringLiteral("the key %1 holds \",\", \"=\", U+0000 or a lone surrogate, which the text "
+                                          "cannot carry")
+                               .arg(quotedKeyPath(firstLeftOut));
+        }
+        return false;
+    }
+    *bytes = text.toUtf8();
+    // A text that starts with a byte-order mark of its own keeps it: loadFromFile() takes
+    // one off the file.
+    if (text.startsWith(QChar(0xFEFF)))
+        bytes->prepend(kByteOrderMark);
+    bytes->append(kLineBreak);
+    if (bytes->size() > kMaxFileBytes) {
+        bytes->clear();
+        if (errorString)
+            *errorString = QStringLiteral("the text is larger than loadFromFile() reads");
+        return false;
+    }
+    return true;
 }
 
 bool ZEPDictionaryPrivate::writeFileBytes(const QString& path, const QByteArray& bytes, QString* errorString)
 {
-    // Nothing replaces the file before commit(): on any failure the temporary file is
-    // removed when `file` goes, and the old file stays.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const auto failure = [errorString](const QString& why) {
         if (errorString)
-            *errorString = file.errorString();
+            *errorString = why;
         return false;
+    };
+    zepport::NativePath native;
+    if (!nativePath(path, &native))
+        return failure(QStringLiteral("not a file name"));
+    zepport::NativePath finalPath;
+    zepport::FileOwner owner;
+    QString savedPath = path;
+    switch (zepport::examineSaveTarget(native.c_str(), &finalPath, &owner)) {
+    case zepport::SaveTarget::Absent:
+    case zepport::SaveTarget::Unknown: // QSaveFile says what fails
+        break;
+    case zepport::SaveTarget::Regular:
+        // QSaveFile is given the file at the end of the links, which it does not look up again.
+        if (finalPath != native)
+            savedPath = fromNativePath(finalPath);
+        break;
+    case zepport::SaveTarget::NotRegular:
+        return failure(QStringLiteral("not a regular file"));
+    case zepport::SaveTarget::DanglingLink:
+        return failure(QStringLiteral("a symbolic link to nothing"));
+    case zepport::SaveTarget::ForeignLink:
+        return failure(QStringLiteral("a symbolic link that neither the caller nor the owner of its folder owns"));
+    case zepport::SaveTarget::LinkLoop:
+        return failure(QStringLiteral("too many levels of symbolic links"));
     }
+
+    // Nothing replaces the file before commit(): on any failure the temporary file is
+    // removed when `file` goes, and the old file stays. Unbuffered, so that a write that
+    // fails says why (a buffered one would fail later, in commit(), as "Unknown error").
+    QSaveFile file(savedPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failure(file.errorString());
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return failure(file.errorString());
+        done += written;
+    }
+    zepport::keepOwner(file.handle(), owner);
+    if (!file.commit())
+        return failure(file.errorString());
     if (errorString)
         errorString->clear();
     return true;
@@ -162,7 +231,8 @@ ZEPRef<ZEPDictionary> ZEPDictionaryPrivate::fromFileBytes(QByteArray bytes, ZEPP
             bytes.chop(1);
         // With the size given, so that a zero byte reaches the reader instead of ending the
         // text here (Qt 5's fromUtf8 of a QByteArray stops there). fromUtf8 takes one
-        // leading byte-order mark off.
+        // leading byte-order mark off, the one saveToFile() writes before a text that
+        // starts with one of its own.
         const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
         ZEPRef<ZEPDictionary> dictionary = ZEPRef<ZEPDictionary>::adopt(ZEPDictionary::unmarshal(text, error));
         if (!error)
@@ -181,7 +251,8 @@ ZEPRef<ZEPDictionary> ZEPDictionaryPrivate::fromFileBytes(QByteArray bytes, ZEPP
 
 bool ZEPDictionary::saveToFile(const QString& path, QString* errorString) const
 {
-    return Private::writeFileBytes(path, Private::fileBytes(*this), errorString);
+    QByteArray bytes;
+    return Private::fileBytes(*this, &bytes, errorString) && Private::writeFileBytes(path, bytes, errorString);
 }
 
 ZEPRef<ZEPDictionary> ZEPDictionary::loadFromFile(const QString& path, ZEPParseError* error)

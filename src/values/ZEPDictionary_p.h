@@ -98,10 +98,12 @@ public:
     static bool removeOwn(ZEPDictionary& dictionary, const QString& key);
 
     // The halves of saveToFile() and loadFromFile(), for a caller that keeps the bytes:
-    // the bytes that saveToFile() writes; their atomic write; the file's bytes (false when
-    // it cannot be read, with why in `*why`: NotReadable or TooLarge); and the dictionary
-    // that loadFromFile() makes of them. The reading halves throw no std::bad_alloc.
-    static QByteArray fileBytes(const ZEPDictionary& dictionary);
+    // the bytes that saveToFile() writes (false, with the reason, for a dictionary that it
+    // refuses to write); their write, with saveToFile()'s checks of the target; the
+    // file's bytes (false when it cannot be read, with why in `*why`: NotReadable or
+    // TooLarge); and the dictionary that loadFromFile() makes of them. The reading halves
+    // throw no std::bad_alloc.
+    static bool fileBytes(const ZEPDictionary& dictionary, QByteArray* bytes, QString* errorString);
     static bool writeFileBytes(const QString& path, const QByteArray& bytes, QString* errorString);
     static bool readFileBytes(const QString& path, QByteArray* bytes, ZEPParseError::Kind* why = nullptr);
     static ZEPRef<ZEPDictionary> fromFileBytes(QByteArray bytes, ZEPParseError* error);

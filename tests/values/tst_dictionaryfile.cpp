@@ -1,5 +1,7 @@
 // saveToFile(): the text and one line break, atomically; a save that fails for any
-// reason leaves the old file as it was. loadFromFile(): what saveToFile() wrote, or an editor left, read back;
+// reason leaves the old file as it was and says why; what is not a regular file, and a
+// symbolic link that another user planted, is refused; a file replaced keeps its owner,
+// group and mode. loadFromFile(): what saveToFile() wrote, or an editor left, read back;
 // a file that cannot be read, is too large, or changes while it is read, and the first
 // problem in it, reported.
 
@@ -106,19 +108,68 @@ TEST_F(SaveToFile, FailuresReportAndLeaveTheOldFile)
     {
         const char* name;
         QString target;
+        const char* error; // nullptr: whatever the system says
     } rows[] = {
-        {"folder missing", directory.filePath(QStringLiteral("missing/settings.txt"))},
-        {"target is a folder", directory.path()},
-        {"empty path", QString()},
+        {"folder missing", directory.filePath(QStringLiteral("missing/settings.txt")), nullptr},
+        {"target is a folder", directory.path(), "not a regular file"},
+        {"empty path", QString(), nullptr},
+        {"path holding U+0000", path + QChar(0) + QStringLiteral("x"), "not a file name"},
     };
     for (const auto& row : rows) {
         QString error;
         EXPECT_FALSE(settings->saveToFile(row.target, &error)) << row.name;
         EXPECT_FALSE(error.isEmpty()) << row.name;
+        if (row.error) {
+            EXPECT_EQ(error, QString::fromLatin1(row.error)) << row.name;
+        }
         EXPECT_FALSE(settings->saveToFile(row.target)) << row.name;
     }
     expectOldFileIntact();
     EXPECT_EQ(filesIn(directory.path()), QStringList{QStringLiteral("settings.txt")});
+}
+
+// An entry whose key the text cannot carry, at any depth, refuses the whole save: the
+// entry would be lost, or (a ",") take other entries with it.
+TEST_F(SaveToFile, AKeyTheTextCannotCarryRefusesTheSave)
+{
+    const struct
+    {
+        const char* name;
+        const char* path; // for setOwn()
+        const char* error;
+    } rows[] = {
+        {"comma", "a,b", "the key \"a,b\" holds \",\", \"=\", U+0000 or a lone surrogate, which the text cannot carry"},
+        {"equals sign", "x=y",
+         "the key \"x=y\" holds \",\", \"=\", U+0000 or a lone surrogate, which the text cannot carry"},
+        {"nested", "window.a,b",
+         "the key \"window\" > \"a,b\" holds \",\", \"=\", U+0000 or a lone surrogate, which the text cannot carry"},
+    };
+    for (const auto& row : rows) {
+        const Ref settings = Ref::adopt(ZEPDictionary::unmarshal(QStringLiteral("new=d1")));
+        settings->setOwn(QString::fromLatin1(row.path), qint32(1));
+        QString error;
+        EXPECT_FALSE(settings->saveToFile(path, &error)) << row.name;
+        EXPECT_EQ(error, QString::fromLatin1(row.error)) << row.name;
+    }
+    expectOldFileIntact();
+    EXPECT_EQ(filesIn(directory.path()), QStringList{QStringLiteral("settings.txt")});
+}
+
+// A text whose first key starts with U+FEFF: the file starts with a byte-order mark
+// of its own, which loading takes off, and the key's comes back.
+TEST_F(SaveToFile, ALeadingByteOrderMarkOfTheTextSurvives)
+{
+    const Ref settings = Ref::adopt(new ZEPDictionary);
+    settings->set(QString(QChar(0xFEFF)) + QStringLiteral("first"), qint32(1));
+    ASSERT_TRUE(settings->saveToFile(path));
+    EXPECT_EQ(contentsOf(path),
+              QByteArray("\xef\xbb\xbf\xef\xbb\xbf"
+                         "first=d1\n"));
+    ZEPParseError error;
+    const Ref back = ZEPDictionary::loadFromFile(path, &error);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(error.kind, ZEPParseError::NoError);
+    EXPECT_EQ(back->marshal(), settings->marshal());
 }
 
 #if defined(Q_OS_UNIX)
@@ -177,6 +228,206 @@ TEST_F(SaveToFileDeathTest, WriteFailingPartWay)
     expectOldFileIntact();
     // The temporary file is removed too.
     EXPECT_EQ(filesIn(directory.path()), QStringList{QStringLiteral("settings.txt")});
+}
+
+// The error names the cause the system gives, not "Unknown error": past the file size
+// limit, EFBIG; on a full disk (a tmpfs of 64 KiB, mounted in a mount namespace of the
+// child's own, as root), ENOSPC.
+void saveAndCompareError(const ZEPDictionary& settings, const QString& path, int expected)
+{
+    QString error;
+    if (settings.saveToFile(path, &error))
+        _exit(1);
+    _exit(error == QString::fromLocal8Bit(std::strerror(expected)) ? 0 : 3);
+}
+
+TEST_F(SaveToFileDeathTest, PastTheFileSizeLimitTheErrorNamesTheCause)
+{
+    const Ref settings = makeLargeSettings();
+    const auto save = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        saveAndCompareError(*settings, path, EFBIG);
+    };
+    EXPECT_EXIT(save(), testing::ExitedWithCode(0), "");
+    expectOldFileIntact();
+}
+
+#if defined(Q_OS_LINUX)
+TEST_F(SaveToFileDeathTest, OnAFullDiskTheErrorNamesTheCause)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const Ref settings = makeLargeSettings();
+    const QString mountPoint = directory.filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    const auto save = [&] {
+        // Exit 4: no mount namespace or no tmpfs here; the test then says so.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+            _exit(4);
+        saveAndCompareError(*settings, mountPoint + QStringLiteral("/settings.txt"), ENOSPC);
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        save();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 4)
+        GTEST_SKIP() << "no mount namespace or tmpfs here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
+
+// Files that are not regular: a save would replace a pipe or a device with a regular
+// file (or write into it) and report success.
+TEST_F(SaveToFile, APipeOrADeviceIsRefused)
+{
+    const Ref settings = Ref::adopt(ZEPDictionary::unmarshal(QStringLiteral("new=d1")));
+    const QString pipe = directory.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QStringList targets{pipe};
+    // A device of its own, the same as /dev/null, so that a failure breaks nothing else.
+    const QString device = directory.filePath(QStringLiteral("null"));
+    if (geteuid() == 0 && mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        targets << device;
+    for (const QString& target : std::as_const(targets)) {
+        QString error;
+        EXPECT_FALSE(settings->saveToFile(target, &error)) << target.toStdString();
+        EXPECT_EQ(error, QStringLiteral("not a regular file"));
+        struct stat status;
+        ASSERT_EQ(lstat(QFile::encodeName(target).constData(), &status), 0);
+        EXPECT_FALSE(S_ISREG(status.st_mode)) << target.toStdString();
+    }
+    expectOldFileIntact();
+}
+
+// The uid and gid of "nobody", for the tests that need a second user; false when the
+// tests do not run as root (which alone may hand a file to another user) or there is
+// no such user.
+bool secondUser(uid_t* user, gid_t* group)
+{
+    const passwd* entry = getpwnam("nobody");
+    if (geteuid() != 0 || !entry || entry->pw_uid == 0)
+        return false;
+    *user = entry->pw_uid;
+    *group = entry->pw_gid;
+    return true;
+}
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+struct LinkRow
+{
+    const char* name;
+    bool linkOwnedByTheSecondUser;
+    bool folderOwnedByTheSecondUser;
+    bool followed;
+};
+
+void PrintTo(const LinkRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// A symbolic link at the path, to a file elsewhere, in a sticky folder that everyone
+// may write to: followed only when its owner is the caller or the folder's owner, as
+// the kernel's protected_symlinks rule has it (whatever the kernel's setting here).
+class SaveThroughALink : public testing::TestWithParam<LinkRow>
+{
+};
+
+TEST_P(SaveThroughALink, FollowedOnlyWhereTheRuleAllows)
+{
+    const LinkRow& row = GetParam();
+    uid_t nobody = 0;
+    gid_t nobodyGroup = 0;
+    if ((row.linkOwnedByTheSecondUser || row.folderOwnedByTheSecondUser) && !secondUser(&nobody, &nobodyGroup))
+        GTEST_SKIP() << "needs root and the user nobody";
+    QTemporaryDir directory;
+    const QString shared = directory.filePath(QStringLiteral("shared"));
+    const QString elsewhere = directory.filePath(QStringLiteral("elsewhere.txt"));
+    const QString link = shared + QStringLiteral("/settings.txt");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(chmod(native(directory.path()).constData(), 0755), 0);
+    ASSERT_EQ(chmod(native(shared).constData(), 01777), 0);
+    if (row.folderOwnedByTheSecondUser) {
+        ASSERT_EQ(chown(native(shared).constData(), nobody, nobodyGroup), 0);
+    }
+    QFile old(elsewhere);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old=hcontents\n");
+    old.close();
+    ASSERT_EQ(symlink(native(elsewhere).constData(), native(link).constData()), 0);
+    if (row.linkOwnedByTheSecondUser) {
+        ASSERT_EQ(lchown(native(link).constData(), nobody, nobodyGroup), 0);
+    }
+
+    const Ref settings = Ref::adopt(ZEPDictionary::unmarshal(QStringLiteral("new=d1")));
+    QString error;
+    EXPECT_EQ(settings->saveToFile(link, &error), row.followed);
+    EXPECT_EQ(contentsOf(elsewhere), row.followed ? QByteArray("new=d1\n") : QByteArray("old=hcontents\n"));
+    if (!row.followed) {
+        EXPECT_EQ(error, QStringLiteral("a symbolic link that neither the caller nor the owner of its folder owns"));
+    }
+    // The link stays a link, and nothing else is left in the folder.
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(filesIn(shared), QStringList{QStringLiteral("settings.txt")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SaveThroughALink,
+                         testing::Values(LinkRow{"theCallersOwnLink", false, false, true},
+                                         LinkRow{"plantedByAnotherUser", true, false, false},
+                                         LinkRow{"theFolderOwnersLink", true, true, true},
+                                         LinkRow{"anotherUsersFolder", false, true, true}),
+                         rowName);
+
+TEST(SaveThroughALinkToNothing, DanglingLinksAndLoopsAreRefused)
+{
+    QTemporaryDir directory;
+    const QString dangling = directory.filePath(QStringLiteral("dangling"));
+    const QString loop = directory.filePath(QStringLiteral("loop"));
+    const QString target = directory.filePath(QStringLiteral("created-elsewhere.txt"));
+    ASSERT_EQ(symlink(native(target).constData(), native(dangling).constData()), 0);
+    ASSERT_EQ(symlink("loop", native(loop).constData()), 0);
+    const Ref settings = Ref::adopt(ZEPDictionary::unmarshal(QStringLiteral("new=d1")));
+    QString error;
+    EXPECT_FALSE(settings->saveToFile(dangling, &error));
+    EXPECT_EQ(error, QStringLiteral("a symbolic link to nothing"));
+    EXPECT_FALSE(QFileInfo::exists(target)) << "no file is made where the link points";
+    EXPECT_FALSE(settings->saveToFile(loop, &error));
+    EXPECT_EQ(error, QStringLiteral("too many levels of symbolic links"));
+    EXPECT_EQ(filesIn(directory.path()), (QStringList{QStringLiteral("dangling"), QStringLiteral("loop")}));
+}
+
+// Saved by root over another user's file: the file stays that user's, with its group
+// and mode, so that its owner can still read it.
+TEST_F(SaveToFile, AReplacedFileKeepsItsOwnerGroupAndMode)
+{
+    uid_t nobody = 0;
+    gid_t nobodyGroup = 0;
+    const bool asRoot = secondUser(&nobody, &nobodyGroup);
+    const uid_t owner = asRoot ? nobody : geteuid();
+    const gid_t group = asRoot ? nobodyGroup : getegid();
+    if (asRoot) {
+        ASSERT_EQ(chown(native(path).constData(), owner, group), 0);
+    }
+    ASSERT_EQ(chmod(native(path).constData(), 0640), 0);
+    const Ref settings = Ref::adopt(ZEPDictionary::unmarshal(QStringLiteral("new=d1")));
+    QString error;
+    ASSERT_TRUE(settings->saveToFile(path, &error)) << error.toStdString();
+    struct stat status;
+    ASSERT_EQ(stat(native(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_uid, owner);
+    EXPECT_EQ(status.st_gid, group);
+    EXPECT_EQ(status.st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(contentsOf(path), QByteArray("new=d1\n"));
 }
 
 #endif
@@ -390,10 +641,10 @@ TEST(LoadFromFileSize, AFileThatChangesSizeWhileReadIsNotReadable)
 void loadWhileAPipeIsSwappedIn(const QString& folder)
 {
     alarm(30);
-    const QByteArray regular = QFile::encodeName(folder + QStringLiteral("/regular"));
-    const QByteArray pipe = QFile::encodeName(folder + QStringLiteral("/pipe"));
-    const QByteArray link = QFile::encodeName(folder + QStringLiteral("/settings.txt"));
-    const QByteArray next = QFile::encodeName(folder + QStringLiteral("/next"));
+    const QByteArray regular = native(folder + QStringLiteral("/regular"));
+    const QByteArray pipe = native(folder + QStringLiteral("/pipe"));
+    const QByteArray link = native(folder + QStringLiteral("/settings.txt"));
+    const QByteArray next = native(folder + QStringLiteral("/next"));
     if (std::FILE* file = std::fopen(regular.constData(), "w")) {
         std::fputs("k=d1\n", file);
         std::fclose(file);
