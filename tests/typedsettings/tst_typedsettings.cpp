@@ -271,6 +271,29 @@ TEST_P(Clamp, StoresTheNearerEndWithOneLine)
 
 INSTANTIATE_TEST_SUITE_P(TypedSettings, Clamp, ::testing::ValuesIn(kClamps), rowName);
 
+// A date keeps its moment and its offset from UTC through the file, as the
+// dictionary's own setter writes it; a local time is written with its offset.
+TEST_F(TypedSettings, DateKeepsItsOffset)
+{
+    const QDateTime shifted(QDate(2025, 1, 2), QTime(3, 4, 5, 678), Qt::OffsetFromUTC, 3600);
+    const QDateTime local(QDate(2025, 7, 1), QTime(9, 30), Qt::LocalTime);
+    {
+        EveryType settings(path());
+        settings.setLastRun(shifted);
+        settings.setEpoch(local);
+        ZEPDictionary expected;
+        expected.set(QStringLiteral("epoch"), local);
+        EXPECT_EQ(settings.value(QStringLiteral("last_run")), ZEPValue("2025-01-02T03:04:05.678+01:00"));
+        EXPECT_EQ(settings.value(QStringLiteral("epoch")), expected.getValue(QStringLiteral("epoch")));
+        ASSERT_TRUE(settings.sync());
+    }
+    EveryType again(path());
+    EXPECT_EQ(again.lastRun(), shifted);
+    EXPECT_EQ(again.lastRun().offsetFromUtc(), 3600);
+    EXPECT_EQ(again.epoch().toMSecsSinceEpoch(), local.toMSecsSinceEpoch());
+    EXPECT_EQ(again.epoch().offsetFromUtc(), local.offsetFromUtc());
+}
+
 TEST_F(TypedSettings, EnumRefusesUnknownNames)
 {
     EveryType settings(path());

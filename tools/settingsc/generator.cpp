@@ -383,6 +383,8 @@ QByteArray generateSource(const Schema& schema, const Options& options)
     if (ranges)
         out << "#include <QtCore/QLocale>\n";
     out << "#include <QtCore/QStandardPaths>\n";
+    if (uses(schema, Type::DateTime))
+        out << "#include <QtCore/QVariant>\n";
     if (options.qml)
         out << "#include <QtQml/QQmlContext>\n#include <QtQml/qqml.h>\n";
     if (doubleRanges)
@@ -405,9 +407,8 @@ QByteArray generateSource(const Schema& schema, const Options& options)
     if (uses(schema, Type::Int64))
         out << "// Stored as a 32-bit number where it fits, otherwise as its decimal digits.\n"
                "qint64 readInt64(const ZEPValue& value, qint64 fallback)\n{\n"
-               "    if (value.type() == eLong)\n        return value.asLong();\n"
                "    bool ok = false;\n"
-               "    const qint64 number = value.type() == eString ? value.asString().toLongLong(&ok) : 0;\n"
+               "    const qint64 number = value.type() == eLong || value.type() == eString ? value.asInt64(&ok) : 0;\n"
                "    return ok ? number : fallback;\n}\n\n";
     if (uses(schema, Type::Double))
         out << "double readDouble(const ZEPValue& value, double fallback)\n{\n"
@@ -440,8 +441,11 @@ QByteArray generateSource(const Schema& schema, const Options& options)
                "    if (text.isEmpty())\n        return QDateTime();\n"
                "    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);\n"
                "    return time.isValid() ? time : fallback;\n}\n\n"
+               "// The library's text of a date, with its offset from UTC, as\n"
+               "// ZEPDictionary::set(key, QDateTime) writes it.\n"
                "QString dateTimeText(const QDateTime& time)\n{\n"
-               "    return time.isValid() ? time.toString(Qt::ISODateWithMs) : QString(QLatin1String(\"\"));\n}\n\n";
+               "    const ZEPValue text = ZEPValue::fromVariant(QVariant(time));\n"
+               "    return text.type() == eString ? text.asString() : QString(QLatin1String(\"\"));\n}\n\n";
     if (uses(schema, Type::Enum))
         out << "QString readEnum(const ZEPValue& value, const QStringList& names, const QString& fallback)\n{\n"
                "    return value.type() == eString && names.contains(value.asString()) ? value.asString() : "
