@@ -712,9 +712,13 @@ ParsedValue parseValue(QStringView text, qsizetype valueAt, Reports& reports)
         reports.reportDecoding(body, bodyAt, notes, -1);
         return decoded;
     };
+    // A body that is not decoded is looked over in full: it may hold a U+0000.
     const auto checkPlainBody = [&] {
-        if (reporting)
-            reports.reportDecoding(body, bodyAt, ZEPStringCoding::DecodeNotes(), -1);
+        if (!reporting)
+            return;
+        ZEPStringCoding::DecodeNotes undecoded;
+        undecoded.fromBytes = true;
+        reports.reportDecoding(body, bodyAt, undecoded, -1);
     };
 
     // Bodies that read the same without decoding, and tags that use no body: a body

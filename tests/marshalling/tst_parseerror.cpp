@@ -137,6 +137,9 @@ const DamagedText kDamaged[] = {
     {"zero_byte_nested", Reader::Dictionary, QStringLiteral("a=ix!3dha!2100b"), ZEPParseError::ZeroByte, 9,
      path({"a", "x"})},
     {"nul_character", Reader::Dictionary, withUnits("a=hab", 0, "c"), ZEPParseError::ZeroByte, 5, path({"a"})},
+    // In a body that the value does not use, a U+0000 is a zero byte all the same.
+    {"nul_in_unread_body", Reader::Dictionary, withUnits("x=x1", 0, ""), ZEPParseError::ZeroByte, 4, path({"x"})},
+    {"nul_in_null_value", Reader::Dictionary, withUnits("n=a", 0, ""), ZEPParseError::ZeroByte, 3, path({"n"})},
     {"not_utf8", Reader::Dictionary, QStringLiteral("a=h!ff"), ZEPParseError::BadUtf8, 3, path({"a"})},
     {"character_cut_short", Reader::Dictionary, QStringLiteral("a=hx!c3"), ZEPParseError::BadUtf8, 4, path({"a"})},
     // What an editor or echo leaves at the end of a file.
