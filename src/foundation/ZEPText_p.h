@@ -12,6 +12,7 @@
 
 #include <QtCore/QLatin1String>
 #include <QtCore/QString>
+#include <QtCore/QStringView>
 #include <QtCore/QtGlobal>
 
 namespace zeptext {
@@ -64,6 +65,13 @@ inline void trimSlack(QString& text)
 {
     if (text.capacity() - text.size() > text.size() / 4 + 32)
         text.squeeze();
+}
+
+// QString::toInt by Qt 5's rules on either Qt: the white space it passes over at both
+// ends is any Unicode white space, where Qt 6 passes over ASCII blanks only.
+inline qint32 toInt32(QStringView text, int base, bool* ok)
+{
+    return text.trimmed().toInt(ok, base);
 }
 
 } // namespace zeptext

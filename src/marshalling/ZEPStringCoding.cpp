@@ -705,7 +705,7 @@ ZEPStringCoding::ListShape ZEPStringCoding::listShape(QStringView text)
     if (colon < 0)
         return shape;
     bool ok = false;
-    const qint32 count = text.mid(1, colon - 1).toInt(&ok, 10);
+    const qint32 count = zeptext::toInt32(text.mid(1, colon - 1), 10, &ok);
     if (!ok)
         return shape;
 

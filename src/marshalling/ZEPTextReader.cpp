@@ -5,6 +5,7 @@
 #include "ZEPCodingTables_p.h"
 #include "ZEPMarshalFormat_p.h"
 #include "ZEPStringCoding_p.h"
+#include "foundation/ZEPText_p.h"
 #include "values/ZEPDictionary_p.h"
 
 #include <zepbase/ZEPBase.h>
@@ -791,7 +792,7 @@ ParsedValue parseValue(QStringView text, qsizetype valueAt, Reports& reports)
     }
     case zepformat::kTagLong: {
         bool ok = false;
-        const qint32 number = decodeBody().toInt(&ok, 10);
+        const qint32 number = zeptext::toInt32(decodeBody(), 10, &ok);
         parsed.type = eLong;
         parsed.number = ok ? number : qint32(0);
         if (!ok)

@@ -3,6 +3,7 @@
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPStrings.h>
 
+#include "foundation/ZEPText_p.h"
 #include "marshalling/ZEPMarshalFormat_p.h"
 #include "values/ZEPDictionary_p.h"
 
@@ -331,7 +332,7 @@ ZEPValue::operator qint32() const
         return doubleToLong(*m_payload.d);
     case eString: {
         bool ok = false;
-        const qint32 result = m_payload.s->toInt(&ok, 10);
+        const qint32 result = zeptext::toInt32(*m_payload.s, 10, &ok);
         return ok ? result : 0;
     }
     default:

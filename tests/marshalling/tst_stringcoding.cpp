@@ -356,6 +356,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The count by Qt's number rules, in 32 bits.
         ListRow{"count_with_blanks", "# 2 :a,b", {"a", "b"}}, ListRow{"count_with_plus", "#+2:a,b", {"a", "b"}},
         ListRow{"count_with_leading_zero", "#02:a,b", {"a", "b"}},
+        ListRow{"count_with_a_wide_blank",
+                QString::fromUtf8("#\xe3\x80\x80"
+                                  "2:a,b"),
+                {"a", "b"}},
         // Not a list: the one-item list holding the text unchanged.
         ListRow{"plain_words", "plain words", {"plain words"}}, ListRow{"no_number_sign", "x2:a,b", {"x2:a,b"}},
         ListRow{"no_colon", "#2", {"#2"}}, ListRow{"too_few_items", "#2:a", {"#2:a"}},

@@ -188,6 +188,9 @@ TEST(ValueTextReading, NeutralResultsAndMessages)
         {"d2147483648", eLong, "0", nullptr},
         {"d-2147483649", eLong, "0", nullptr},
         {"d!2012!20", eLong, "12", nullptr},
+        {"d\xe3\x80\x80"
+         "61",
+         eLong, "61", nullptr}, // U+3000, a blank as Qt 5 reads one
         {"e1!2e5", eDouble, "1.5", nullptr},
         {"exyz", eDouble, "0", nullptr},
         {"h", eString, "", nullptr},

@@ -163,6 +163,8 @@ TEST(ValueLongConversion, ThirtyTwoBitEdges)
         {"eString:+12", ZEPValue("+12"), 12},
         {"eString:-12", ZEPValue("-12"), -12},
         {"eString: 12 (blanks)", ZEPValue(" 12 "), 12},
+        // Any white space at the ends, on Qt 6 as on Qt 5.
+        {"eString:U+3000 12 U+2028", ZEPValue(QChar(0x3000) + QString("12") + QChar(0x2028)), 12},
         {"eString:12abc", ZEPValue("12abc"), 0},
         {"eString:1e3", ZEPValue("1e3"), 0},
         {"eString:0x10", ZEPValue("0x10"), 0},
