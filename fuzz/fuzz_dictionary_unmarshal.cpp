@@ -6,6 +6,8 @@
 
 #include "MarshalSettling.h"
 
+#include "foundation/ZEPTextFormat_p.h"
+
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPStrings.h>
 #include <zepbase/ZEPValue.h>
@@ -15,9 +17,6 @@
 #include <QtCore/QPair>
 
 namespace {
-
-// The readers follow nesting to this many levels, the outermost counted.
-constexpr int kMaxDepth = 1024;
 
 // How many levels of dictionaries the dictionary holds, itself counted; walked with a
 // list of its own rather than by recursion.
@@ -86,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ZEPDictionary* dictionary = ZEPDictionary::unmarshal(text);
     const QStringList lines = fuzz::takeLoggedLines();
     FUZZ_CHECK(dictionary != nullptr, "input: " + fuzz::show(text));
-    FUZZ_CHECK(depthOf(*dictionary) <= kMaxDepth, "input: " + fuzz::show(text));
+    FUZZ_CHECK(depthOf(*dictionary) <= zepformat::kMaxNesting, "input: " + fuzz::show(text));
     checkItems(text, *dictionary);
 
     const QString written = dictionary->marshal();

@@ -1,12 +1,15 @@
 // Internal, not API.
 //
-// The escape rule of the encoded form (docs/format.md), as tables and small inline
-// helpers shared by the string coder (ZEPStringCoding.cpp, the definition) and its
+// The escape rule of the encoded form (foundation/ZEPTextFormat_p.h), as tables and
+// small inline helpers shared by the string coder (ZEPStringCoding.cpp, the definition) and its
 // fast forms (ZEPFastCoding.cpp): the 64 plain characters stand for themselves, every
 // other UTF-8 byte is "!" and two lower-case hexadecimal digits.
 
 #ifndef ZEPBASE_ZEPCODINGTABLES_P_H
 #define ZEPBASE_ZEPCODINGTABLES_P_H
+
+#include "foundation/ZEPTextFormat_p.h"
+#include "foundation/ZEPUtf8_p.h"
 
 #include <QtCore/QtGlobal>
 
@@ -15,10 +18,11 @@
 
 namespace zepcoding {
 
-constexpr bool isPlainByte(unsigned b)
-{
-    return b == '-' || b == '_' || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-}
+using zepformat::isPlainByte;
+using zeptext::isContinuation;
+using zeptext::Utf8Bytes;
+using zeptext::utf8Lead;
+using zeptext::Utf8Lead;
 
 struct CodingTables
 {
@@ -109,62 +113,6 @@ inline int hexEscape(const char16_t* p, const char16_t* end)
         return -1;
     return hexPair(p[1], p[2]);
 }
-
-inline bool isContinuation(int byte)
-{
-    return (unsigned(byte) & ~0x3Fu) == 0x80;
-}
-
-// What a byte that starts a UTF-8 character says about the bytes after it: how many
-// continue it (0 for ASCII, -1 for a byte that starts no well-formed character) and
-// the range the first of them must be in, which leaves out overlong forms, encoded
-// surrogates and code points past U+10FFFF; later ones are 0x80 to 0xBF. The lead's
-// own bits of the code point are `byte & (0x7F >> (continuations + 1))`.
-struct Utf8Lead
-{
-    int continuations;
-    int low;
-    int high;
-};
-
-constexpr Utf8Lead utf8Lead(int byte)
-{
-    return byte < 0x80                 ? Utf8Lead{0, 0x80, 0xBF}
-        : byte >= 0xC2 && byte <= 0xDF ? Utf8Lead{1, 0x80, 0xBF}
-        : byte >= 0xE0 && byte <= 0xEF ? Utf8Lead{2, byte == 0xE0 ? 0xA0 : 0x80, byte == 0xED ? 0x9F : 0xBF}
-        : byte >= 0xF0 && byte <= 0xF4 ? Utf8Lead{3, byte == 0xF0 ? 0x90 : 0x80, byte == 0xF4 ? 0x8F : 0xBF}
-                                       : Utf8Lead{-1, 0, 0};
-}
-
-// Bytes taken one at a time, as long as they form well-formed UTF-8.
-class Utf8Bytes
-{
-public:
-    // False for a byte that breaks the rule.
-    bool take(int byte)
-    {
-        if (m_pending > 0) {
-            if (byte < m_low || byte > m_high)
-                return false;
-            --m_pending;
-            m_low = 0x80;
-            m_high = 0xBF;
-            return true;
-        }
-        const Utf8Lead lead = utf8Lead(byte);
-        m_pending = lead.continuations;
-        m_low = lead.low;
-        m_high = lead.high;
-        return m_pending >= 0;
-    }
-    // A character is begun and not complete.
-    bool pending() const { return m_pending > 0; }
-
-private:
-    int m_pending = 0;
-    int m_low = 0x80;
-    int m_high = 0xBF;
-};
 
 // Writes the escapes of the UTF-8 form of the unit at `p` (and of the next one, for a
 // surrogate pair) and moves `p` past it. False, leaving `p` where it is, for what the

@@ -1,5 +1,7 @@
 #include <zepbase/ZEPParseError.h>
 
+#include "foundation/ZEPTextFormat_p.h"
+
 QString ZEPParseError::errorString() const
 {
     switch (kind) {
@@ -28,7 +30,7 @@ QString ZEPParseError::errorString() const
     case BadList:
         return QStringLiteral("a text that is not an encoded list");
     case TooDeep:
-        return QStringLiteral("nesting deeper than 1024 levels");
+        return QStringLiteral("nesting deeper than %1 levels").arg(zepformat::kMaxNesting);
     case NotReadable:
         return QStringLiteral("a file that cannot be read");
     case TooLarge:

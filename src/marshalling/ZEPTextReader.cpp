@@ -3,7 +3,6 @@
 #include "ZEPTextReader_p.h"
 
 #include "ZEPCodingTables_p.h"
-#include "ZEPMarshalFormat_p.h"
 #include "ZEPStringCoding_p.h"
 #include "foundation/ZEPText_p.h"
 #include "values/ZEPDictionary_p.h"

@@ -1,6 +1,6 @@
 // Internal, not API.
 //
-// The one reader of the value and dictionary text format (ZEPMarshalFormat_p.h,
+// The one reader of the value and dictionary text format (foundation/ZEPTextFormat_p.h,
 // docs/format.md). It walks a text item by item with an explicit list of the open
 // levels of nesting, so no depth of nesting is ever on the call stack, and hands what
 // it reads to a sink: the library's sink builds ZEPDictionary objects
@@ -25,8 +25,8 @@
 #ifndef ZEPBASE_ZEPTEXTREADER_P_H
 #define ZEPBASE_ZEPTEXTREADER_P_H
 
-#include "ZEPMarshalFormat_p.h"
 #include "ZEPStringCoding_p.h"
+#include "foundation/ZEPTextFormat_p.h"
 
 #include <zepbase/ZEPParseError.h>
 #include <zepbase/ZEPValue.h>
@@ -41,11 +41,6 @@
 #include <vector>
 
 namespace zepreader {
-
-// How deep the library's readers follow nesting, the format's bound: the outermost
-// dictionary is level 1, and a key path that walks into nested dictionaries counts
-// their levels too.
-constexpr int kMaxDepth = zepformat::kMaxNesting;
 
 // Maps the positions of a decoded text to those of the text it was decoded from:
 // literal runs, where one unit stands for one, and tokens (an escape, a character of
@@ -193,8 +188,9 @@ ParsedValue readValue(QStringView valueText);
 class TextReader
 {
 public:
-    // `maxDepth`: the deepest level read, counted from 1 (see kMaxDepth).
-    explicit TextReader(ReaderSink& sink, int maxDepth = kMaxDepth);
+    // `maxDepth`: the deepest level read, the outermost counted as 1; a key path that
+    // walks into nested dictionaries counts their levels too.
+    explicit TextReader(ReaderSink& sink, int maxDepth = zepformat::kMaxNesting);
     ~TextReader();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;

@@ -1,5 +1,5 @@
 // The reading half of the text form of values and dictionaries (see
-// ZEPMarshalFormat_p.h): the library's sink of the text reader (ZEPTextReader_p.h),
+// foundation/ZEPTextFormat_p.h): the library's sink of the text reader (ZEPTextReader_p.h),
 // which builds the dictionaries that a text holds, and the members that read.
 
 #include <zepbase/ZEPBase.h>
@@ -7,9 +7,9 @@
 #include <zepbase/ZEPParseError.h>
 #include <zepbase/ZEPValue.h>
 
-#include "ZEPMarshalFormat_p.h"
 #include "ZEPStringCoding_p.h"
 #include "ZEPTextReader_p.h"
+#include "foundation/ZEPTextFormat_p.h"
 #include "values/ZEPDictionary_p.h"
 
 #include <QtCore/QStringView>
@@ -73,7 +73,7 @@ public:
         if (!ZEPDictionaryPrivate::walk(*m_levels[level].dictionary, key, nullptr, &lastStep, true))
             return level;
         const auto steps = std::count(key.utf16(), key.utf16() + lastStep, ZEPDictionaryPrivate::kStepSeparator);
-        return level + int(std::min<qsizetype>(steps, zepreader::kMaxDepth));
+        return level + int(std::min<qsizetype>(steps, zepformat::kMaxNesting));
     }
 
     void openDictionary(int, const zepreader::ItemText& item, QStringView) override

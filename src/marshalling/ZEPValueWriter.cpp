@@ -1,5 +1,5 @@
 // The writing half of the text form of values and dictionaries (see
-// ZEPMarshalFormat_p.h); ZEPValueReader.cpp reads what this writes.
+// foundation/ZEPTextFormat_p.h); ZEPValueReader.cpp reads what this writes.
 //
 // A nested dictionary's text is encoded once by every level above it, so a text that
 // stands k levels down is written encoded k times. The writer writes each piece of every
@@ -16,8 +16,8 @@
 #include <zepbase/ZEPValue.h>
 
 #include "ZEPDoubleText_p.h"
-#include "ZEPMarshalFormat_p.h"
 #include "ZEPStringCoding_p.h"
+#include "foundation/ZEPTextFormat_p.h"
 #include "foundation/ZEPText_p.h"
 #include "foundation/ZEPVisitGuard_p.h"
 #include "values/ZEPDictionary_p.h"

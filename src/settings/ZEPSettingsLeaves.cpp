@@ -1,6 +1,6 @@
 #include "ZEPSettingsLeaves_p.h"
 
-#include "marshalling/ZEPMarshalFormat_p.h"
+#include "foundation/ZEPTextFormat_p.h"
 #include "values/ZEPDictionary_p.h"
 
 #include <zepbase/ZEPParseError.h>

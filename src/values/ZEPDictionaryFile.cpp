@@ -1,7 +1,7 @@
 // Dictionaries saved to and loaded from files, as their text and one line break.
 
 #include "ZEPDictionary_p.h"
-#include "marshalling/ZEPCodingTables_p.h"
+#include "foundation/ZEPUtf8_p.h"
 #include "zepport_p.h"
 
 #include <zepbase/ZEPDictionary.h>
@@ -60,7 +60,7 @@ QString fromNativePath(const zepport::NativePath& native)
 // first U+FFFD for bytes it cannot read.
 qsizetype firstBadUtf8(const QByteArray& bytes)
 {
-    zepcoding::Utf8Bytes utf8;
+    zeptext::Utf8Bytes utf8;
     qsizetype lead = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (!utf8.pending())

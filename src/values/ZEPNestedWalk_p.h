@@ -4,12 +4,13 @@
 // and in key order, for the conversions to QVariant and JSON and for the debug output.
 // It keeps its own stack instead of recursing, so any depth walks on a small thread
 // stack, and it is bounded as the text form is: a dictionary met again inside itself
-// is not entered (a cycle), and neither is one nested deeper than kMaxNesting levels.
+// is not entered (a cycle), and neither is one nested deeper than the text format's
+// bound (zepformat::kMaxNesting levels, the dictionary walked from being level 1).
 
 #ifndef ZEPBASE_ZEPNESTEDWALK_P_H
 #define ZEPBASE_ZEPNESTEDWALK_P_H
 
-#include "marshalling/ZEPMarshalFormat_p.h"
+#include "foundation/ZEPTextFormat_p.h"
 
 #include <zepbase/ZEPDictionary.h>
 
@@ -18,15 +19,10 @@
 
 namespace zepnested {
 
-// Levels of nesting that are entered, the dictionary walked from being level 1: the
-// bound of the library's text format, which is also that of Qt's JSON and CBOR
-// readers.
-constexpr int kMaxNesting = zepformat::kMaxNesting;
-
 // Why an own eDictionary entry is not entered.
 enum class Cut {
     Cycle,   // its dictionary is open further up the walk
-    TooDeep, // it would be level kMaxNesting + 1
+    TooDeep, // it would be level zepformat::kMaxNesting + 1
 };
 
 // Walks `top`, calling on `visitor`:
@@ -69,7 +65,7 @@ void walk(const ZEPDictionary& top, Visitor& visitor)
         const ZEPDictionary* nested = entry.value.asDictionary();
         const bool cycle = std::any_of(open.cbegin(), open.cend(),
                                        [nested](const Frame& outer) { return outer.dictionary == nested; });
-        if (cycle || open.size() >= std::size_t(kMaxNesting)) {
+        if (cycle || open.size() >= std::size_t(zepformat::kMaxNesting)) {
             visitor.cut(entry.key, cycle ? Cut::Cycle : Cut::TooDeep);
             ++frame.at;
             continue;

@@ -3,8 +3,8 @@
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPStrings.h>
 
+#include "foundation/ZEPTextFormat_p.h"
 #include "foundation/ZEPText_p.h"
-#include "marshalling/ZEPMarshalFormat_p.h"
 #include "values/ZEPDictionary_p.h"
 
 #include <QtCore/QLatin1String>

@@ -9,7 +9,7 @@
 
 #include "ZEPDateTime_p.h"
 #include "ZEPNestedWalk_p.h"
-#include "marshalling/ZEPMarshalFormat_p.h"
+#include "foundation/ZEPTextFormat_p.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -183,7 +183,7 @@ bool fillFromMap(ZEPDictionary& top, const QVariantMap& map, int depth)
                 carried = false;
             continue;
         }
-        if (frame.depth >= zepnested::kMaxNesting) {
+        if (frame.depth >= zepformat::kMaxNesting) {
             carried = false;
             continue;
         }
@@ -307,7 +307,7 @@ public:
     {
         if (m_tooDeep)
             ZEPBase::logError(
-                QStringLiteral("dictionary nested deeper than %1 levels not converted").arg(zepnested::kMaxNesting));
+                QStringLiteral("dictionary nested deeper than %1 levels not converted").arg(zepformat::kMaxNesting));
         return std::move(m_result);
     }
 

@@ -1,5 +1,6 @@
 #include "zepdump_p.h"
 
+#include "foundation/ZEPTextFormat_p.h"
 #include "marshalling/ZEPStringCoding_p.h"
 
 #include <zepbase/ZEPStrings.h>
@@ -219,7 +220,7 @@ const JsonValue* nestedDictionary(const JsonValue& value)
 // The value text of a nested dictionary at its own level: "i" and its items, encoded once.
 Written Writer::nestedText(const JsonValue& object, const Place& where)
 {
-    QString text(QLatin1Char('i'));
+    QString text(QLatin1Char(zepformat::kTagDictionary));
     dictionary(object, &where, 1, &text);
     return overBudget() ? kFailed : written(text);
 }
@@ -280,7 +281,8 @@ Written Writer::typedValue(const JsonValue& object, const Place& where)
     case Kind::Pointer:
         if (holdsZero(value.string))
             return fail(where, L("a string holding U+0000 does not read back (the library's text ends there)"));
-        return written(QLatin1Char(kind == Kind::Object ? 'f' : 'g') + marshalString(value.string));
+        return written(QLatin1Char(kind == Kind::Object ? zepformat::kTagObject : zepformat::kTagPointer)
+                       + marshalString(value.string));
     case Kind::Unknown:
         break;
     }

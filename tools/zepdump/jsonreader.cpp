@@ -1,5 +1,7 @@
 #include "zepdump_p.h"
 
+#include "foundation/ZEPTextFormat_p.h"
+
 #include <QtCore/QLatin1String>
 
 #include <algorithm>
@@ -397,9 +399,9 @@ bool Reader::readWord(JsonValue* value)
 
 bool Reader::open(JsonValue* value, JsonValue::Type type)
 {
-    if (m_open.size() >= size_t(kMaxJsonDepth)) {
+    if (m_open.size() >= size_t(zepformat::kMaxNesting)) {
         m_problem = L("offset ") + QString::number(characterOffset(m_bytes, m_at)) + L(": JSON nested deeper than ")
-            + QString::number(kMaxJsonDepth) + L(" levels is not read");
+            + QString::number(zepformat::kMaxNesting) + L(" levels is not read");
         return false;
     }
     value->type = type;

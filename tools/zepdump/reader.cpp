@@ -3,7 +3,8 @@
 
 #include "reading_p.h"
 
-#include "marshalling/ZEPCodingTables_p.h"
+#include "foundation/ZEPTextFormat_p.h"
+#include "foundation/ZEPUtf8_p.h"
 #include "marshalling/ZEPStringCoding_p.h"
 
 #include <zepbase/ZEPStrings.h>
@@ -178,9 +179,10 @@ public:
             return;
         case ZEPParseError::UnknownTag: {
             const QChar tag = problem.detail.isEmpty() ? QChar() : problem.detail.at(0);
-            const QString what = tag == QLatin1Char('f') ? QString(L("a value of kind object"))
-                : tag == QLatin1Char('g')                ? QString(L("a value of kind pointer"))
-                                                         : QString(L("unknown kind letter ") + quoted(QString(tag)));
+            const QString what = tag == QLatin1Char(zepformat::kTagObject) ? QString(L("a value of kind object"))
+                : tag == QLatin1Char(zepformat::kTagPointer)
+                ? QString(L("a value of kind pointer"))
+                : QString(L("unknown kind letter ") + quoted(QString(tag)));
             add(at + what + L(" does not read back (the library reads null)"));
             return;
         }
@@ -283,7 +285,9 @@ Entry entryFor(const zepreader::ItemText& item, zepreader::ParsedValue& parsed, 
         entry.heldList = !(entry.items.size() == 1 && entry.items.at(0) == parsed.text && !parsed.text.isEmpty());
     } else if (parsed.noKind) {
         const QChar tag = valueText.at(0);
-        entry.kind = tag == QLatin1Char('f') ? Kind::Object : tag == QLatin1Char('g') ? Kind::Pointer : Kind::Unknown;
+        entry.kind = tag == QLatin1Char(zepformat::kTagObject) ? Kind::Object
+            : tag == QLatin1Char(zepformat::kTagPointer)       ? Kind::Pointer
+                                                               : Kind::Unknown;
         entry.text = parsed.text;
     } else {
         entry.kind = Kind(int(parsed.type));
@@ -436,7 +440,7 @@ QString utf8ToString(const QByteArray& bytes)
 
 bool isUtf8(const QByteArray& bytes)
 {
-    zepcoding::Utf8Bytes utf8;
+    zeptext::Utf8Bytes utf8;
     for (const char c : bytes) {
         if (!utf8.take(uchar(c)))
             return false;

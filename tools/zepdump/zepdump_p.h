@@ -132,9 +132,8 @@ QStringList checkEncodedList(const QString& encoded);
 // The JSON form of a dictionary read by readEntries. Where the compact form would
 // not give the written text back, the entry carries it under "raw".
 QJsonObject toJson(const QVector<Entry>& entries);
-// JSON nested deeper than this many levels (the outermost object is level 1) is not
-// read: the library's readers stop at the same depth.
-const int kMaxJsonDepth = 1024;
+// JSON nested deeper than the library's readers read (zepformat::kMaxNesting, the
+// outermost object being level 1) is not read.
 
 struct JsonMember;
 
@@ -166,7 +165,7 @@ struct JsonMember
 
 // Reads one JSON text (RFC 8259, UTF-8, with or without a leading byte-order mark)
 // into `value`. False for anything the grammar does not allow and for nesting past
-// kMaxJsonDepth, with `problem` set to one line: "offset <n>: " (in characters) and
+// zepformat::kMaxNesting, with `problem` set to one line: "offset <n>: " (in characters) and
 // what is wrong.
 bool readJson(const QByteArray& bytes, JsonValue* value, QString* problem);
 

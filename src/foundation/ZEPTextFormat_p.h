@@ -1,16 +1,19 @@
 // Internal, not API.
 //
-// The characters of the value and dictionary text format, kept in one place.
+// The characters and bounds of the text format (docs/format.md), kept in one place
+// below every folder that writes, reads or walks it.
 //
-//   value text       tag letter, then the value's string form encoded with marshalString
+//   encoded string   the 64 plain characters stand for themselves, every other UTF-8
+//                    byte is "!" and two lower-case hexadecimal digits
+//   value text       tag letter, then the value's string form encoded
 //   item text        key (written as it stands, not encoded) "=" value text
 //   dictionary text  the item texts of the own entries, in key order, joined by ","
 //
 // Encoded text never holds "," or "=", so both separators stay unambiguous at every
 // level of nesting: an inner dictionary text is simply encoded once more.
 
-#ifndef ZEPBASE_ZEPMARSHALFORMAT_P_H
-#define ZEPBASE_ZEPMARSHALFORMAT_P_H
+#ifndef ZEPBASE_ZEPTEXTFORMAT_P_H
+#define ZEPBASE_ZEPTEXTFORMAT_P_H
 
 #include <zepbase/ZEPValue.h>
 
@@ -19,6 +22,12 @@
 #include <QtCore/QStringView>
 
 namespace zepformat {
+
+// The 64 characters that stand for themselves in encoded text.
+constexpr bool isPlainByte(unsigned b)
+{
+    return b == '-' || b == '_' || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
 
 // The tag of kind n is the letter 'a' + n: "a" eNull ... "j" eStringList.
 constexpr char kFirstTag = 'a';
@@ -86,4 +95,4 @@ inline bool carriesText(QStringView text, bool isKey)
 
 } // namespace zepformat
 
-#endif // ZEPBASE_ZEPMARSHALFORMAT_P_H
+#endif // ZEPBASE_ZEPTEXTFORMAT_P_H
