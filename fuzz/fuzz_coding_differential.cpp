@@ -30,7 +30,7 @@
 
 namespace {
 
-using ZEPStringCoding::Form;
+using zepcoding::Form;
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) { }
 
@@ -67,7 +67,7 @@ QString textFrom(const uint8_t* data, size_t size)
 #define SAME(condition, what, text) CHECK(condition, "fast and plain forms differ: " what, text)
 #define MAPPED(condition, what, text) CHECK(condition, "position map: " what, text)
 
-bool sameNotes(const ZEPStringCoding::DecodeNotes& a, const ZEPStringCoding::DecodeNotes& b)
+bool sameNotes(const zepcoding::DecodeNotes& a, const zepcoding::DecodeNotes& b)
 {
     return a.badEscapeAt == b.badEscapeAt && a.escapeText() == b.escapeText() && a.zeroAt == b.zeroAt
         && a.fromBytes == b.fromBytes;
@@ -87,7 +87,7 @@ void checkPositionMap(const QString& encoded, const QString& decoded, bool fromB
         const qsizetype place = map.sourceOf(at);
         MAPPED(place >= previous && place < encoded.size(), "place out of order or out of the text", encoded);
         previous = place;
-        const qsizetype before = ZEPStringCoding::decode(QStringView(encoded).left(place), nullptr, false).size();
+        const qsizetype before = zepcoding::decode(QStringView(encoded).left(place), nullptr, false).size();
         const bool secondHalf = at > 0 && decoded.at(at - 1).isHighSurrogate() && decoded.at(at).isLowSurrogate();
         MAPPED(before == at || (secondHalf && before == at - 1), "the text before a place decodes to other units",
                encoded);
@@ -96,10 +96,10 @@ void checkPositionMap(const QString& encoded, const QString& decoded, bool fromB
 
 void checkDecoding(const QString& encoded)
 {
-    ZEPStringCoding::DecodeNotes fastNotes;
-    ZEPStringCoding::DecodeNotes plainNotes;
-    const QString fast = ZEPStringCoding::decode(encoded, &fastNotes, false, Form::Fast);
-    const QString plain = ZEPStringCoding::decode(encoded, &plainNotes, false, Form::Plain);
+    zepcoding::DecodeNotes fastNotes;
+    zepcoding::DecodeNotes plainNotes;
+    const QString fast = zepcoding::decode(encoded, &fastNotes, false, Form::Fast);
+    const QString plain = zepcoding::decode(encoded, &plainNotes, false, Form::Plain);
     SAME(fast == plain, "decode", encoded);
     SAME(sameNotes(fastNotes, plainNotes), "decode notes", encoded);
     checkPositionMap(encoded, plain, plainNotes.fromBytes);
@@ -107,16 +107,16 @@ void checkDecoding(const QString& encoded)
     // Into a buffer, as the dictionary reader decodes a nested text: the same text,
     // and never more units than the encoded text has.
     std::vector<char16_t> buffer(std::size_t(encoded.size()) + 1, u'\xfffe');
-    const qsizetype length = ZEPStringCoding::decodeInto(encoded, buffer.data(), nullptr, false, Form::Plain);
+    const qsizetype length = zepcoding::decodeInto(encoded, buffer.data(), nullptr, false, Form::Plain);
     SAME(length <= encoded.size() && buffer[std::size_t(encoded.size())] == u'\xfffe', "decodeInto room", encoded);
     SAME(QStringView(buffer.data(), length) == plain, "decodeInto text", encoded);
 
     // The quick inspection of a text that decoded cleanly finds what the full one does.
     if (plainNotes.clean()) {
-        ZEPStringCoding::DecodeNotes anyText;
+        zepcoding::DecodeNotes anyText;
         anyText.fromBytes = true;
-        const ZEPStringCoding::Problems quick = ZEPStringCoding::inspect(encoded, plainNotes);
-        const ZEPStringCoding::Problems full = ZEPStringCoding::inspect(encoded, anyText);
+        const zepcoding::Problems quick = zepcoding::inspect(encoded, plainNotes);
+        const zepcoding::Problems full = zepcoding::inspect(encoded, anyText);
         bool same = quick.count == full.count;
         for (int i = 0; same && i < quick.count; ++i)
             same = quick.list[i].kind == full.list[i].kind && quick.list[i].at == full.list[i].at;
@@ -128,19 +128,19 @@ void checkDecoding(const QString& encoded)
 // reporting readers skip looking into it.
 void checkListBody(const QString& body)
 {
-    if (!ZEPStringCoding::isWrittenListBody(body))
+    if (!zepcoding::isWrittenListBody(body))
         return;
-    ZEPStringCoding::DecodeNotes notes;
-    const QString held = ZEPStringCoding::decode(body, &notes, false);
-    SAME(ZEPStringCoding::inspect(body, notes).empty(), "written list body: body problems", body);
-    const ZEPStringCoding::ListShape shape = ZEPStringCoding::listShape(held);
+    zepcoding::DecodeNotes notes;
+    const QString held = zepcoding::decode(body, &notes, false);
+    SAME(zepcoding::inspect(body, notes).empty(), "written list body: body problems", body);
+    const zepcoding::ListShape shape = zepcoding::listShape(held);
     SAME(shape.isList, "written list body: not a list", body);
     qsizetype position = shape.itemsAt;
     for (qsizetype item = 0; item < shape.count; ++item) {
         qsizetype next = QStringView(held).left(shape.itemsEnd).indexOf(QLatin1Char(','), position);
         if (next < 0)
             next = shape.itemsEnd;
-        SAME(ZEPStringCoding::inspect(QStringView(held).mid(position, next - position)).empty(),
+        SAME(zepcoding::inspect(QStringView(held).mid(position, next - position)).empty(),
              "written list body: item problems", body);
         position = next + 1;
     }
@@ -150,8 +150,8 @@ void checkEncoding(const QString& text)
 {
     QString fast = QStringLiteral("prefix");
     QString plain = fast;
-    ZEPStringCoding::appendEncoded(fast, text, Form::Fast);
-    ZEPStringCoding::appendEncoded(plain, text, Form::Plain);
+    zepcoding::appendEncoded(fast, text, Form::Fast);
+    zepcoding::appendEncoded(plain, text, Form::Plain);
     SAME(fast == plain, "appendEncoded", text);
     checkDecoding(plain.mid(6));
 }
@@ -161,8 +161,8 @@ void checkSearch(const QString& text)
     const char16_t* const begin = QStringView(text).utf16();
     const char16_t* const end = begin + text.size();
     for (const char16_t* from = begin; from <= end; from += 7) {
-        SAME(ZEPStringCoding::findAny(from, end, u',', u'=', u'.', Form::Fast)
-                 == ZEPStringCoding::findAny(from, end, u',', u'=', u'.', Form::Plain),
+        SAME(zepcoding::findAny(from, end, u',', u'=', u'.', Form::Fast)
+                 == zepcoding::findAny(from, end, u',', u'=', u'.', Form::Plain),
              "findAny", text);
         if (end - from < 7)
             break;

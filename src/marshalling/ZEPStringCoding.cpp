@@ -26,7 +26,6 @@
 // stop; the loops alone give the same results.
 
 using namespace zepcoding;
-using ZEPStringCoding::Form;
 
 // ---- encoding --------------------------------------------------------------
 
@@ -43,7 +42,7 @@ void appendEncodedBytes(QString& out, QStringView text)
 
     const qsizetype start = out.size();
     // Each byte is at most three units, and putByte writes four.
-    out.resize(ZEPStringCoding::stringSize(start + 3 * length + 1));
+    out.resize(zepcoding::stringSize(start + 3 * length + 1));
     char16_t* const base = reinterpret_cast<char16_t*>(out.data());
     char16_t* o = base + start;
     for (qsizetype i = 0; i < length; ++i)
@@ -61,7 +60,7 @@ void appendEncodedAs(QString& out, QStringView text)
 
     while (p < end) {
         const char16_t* const chunkEnd = p + std::min<qsizetype>(end - p, kEncodeChunk);
-        out.resize(ZEPStringCoding::stringSize(written + encodeBound(chunkEnd - p)));
+        out.resize(zepcoding::stringSize(written + encodeBound(chunkEnd - p)));
         char16_t* const base = reinterpret_cast<char16_t*>(out.data());
         char16_t* o = base + written;
         while (p < chunkEnd) {
@@ -88,7 +87,7 @@ void appendEncodedAs(QString& out, QStringView text)
 
 } // namespace
 
-void ZEPStringCoding::appendEncoded(QString& out, QStringView text, Form form)
+void zepcoding::appendEncoded(QString& out, QStringView text, Form form)
 {
     if (form == Form::Fast)
         appendEncodedAs<Form::Fast>(out, text);
@@ -96,18 +95,18 @@ void ZEPStringCoding::appendEncoded(QString& out, QStringView text, Form form)
         appendEncodedAs<Form::Plain>(out, text);
 }
 
-void ZEPStringCoding::RepeatedEncoding::encode(QStringView text)
+void zepcoding::RepeatedEncoding::encode(QStringView text)
 {
     m_once.resize(0);
     appendEncoded(m_once, text);
 }
 
-qsizetype ZEPStringCoding::RepeatedEncoding::size(int times) const
+qsizetype zepcoding::RepeatedEncoding::size(int times) const
 {
     return m_once.size() + m_once.count(QLatin1Char('!')) * 2 * qsizetype(times - 1);
 }
 
-void ZEPStringCoding::RepeatedEncoding::appendTo(QString& out, int times)
+void zepcoding::RepeatedEncoding::appendTo(QString& out, int times)
 {
     const char16_t* p = reinterpret_cast<const char16_t*>(m_once.constData());
     const char16_t* const end = p + m_once.size();
@@ -126,7 +125,7 @@ void ZEPStringCoding::RepeatedEncoding::appendTo(QString& out, int times)
     }
 }
 
-void ZEPStringCoding::RepeatedEncoding::appendRepeats(QString& out, int count)
+void zepcoding::RepeatedEncoding::appendRepeats(QString& out, int count)
 {
     const qsizetype units = 2 * qsizetype(count);
     while (m_repeats.size() < units)
@@ -166,7 +165,7 @@ int parseEscape(const Unit* digits, const Unit* end, qsizetype& count, QString& 
 
 // Keeps the text of an escape that did not read (at most two characters: the two
 // units, or the decoding of the two bytes, after the "!").
-void keepEscape(ZEPStringCoding::DecodeNotes& notes, const QString& text)
+void keepEscape(zepcoding::DecodeNotes& notes, const QString& text)
 {
     notes.escapeLength = int(std::min<qsizetype>(text.size(), 2));
     std::copy(text.utf16(), text.utf16() + notes.escapeLength, notes.escape);
@@ -176,7 +175,7 @@ struct Direct
 {
     DecodeEnd end = DecodeEnd::Complete;
     qsizetype length = 0;
-    ZEPStringCoding::DecodeNotes notes;
+    zepcoding::DecodeNotes notes;
 };
 
 // An escape whose text is not two hex digits, read by Qt's rules. The escape text
@@ -313,11 +312,11 @@ QString utf8ToString(const char* bytes, qsizetype length)
             ++marks;
     }
     // The UTF-16 form is never longer than the bytes.
-    ZEPStringCoding::requireStringUnits(length);
+    zepcoding::requireStringUnits(length);
     if (marks == 0)
-        return QString::fromUtf8(bytes, ZEPStringCoding::stringSize(length));
-    return QString(ZEPStringCoding::stringSize(marks), QChar(0xFEFF))
-        + QString::fromUtf8(bytes + 3 * marks, ZEPStringCoding::stringSize(length - 3 * marks));
+        return QString::fromUtf8(bytes, zepcoding::stringSize(length));
+    return QString(zepcoding::stringSize(marks), QChar(0xFEFF))
+        + QString::fromUtf8(bytes + 3 * marks, zepcoding::stringSize(length - 3 * marks));
 }
 
 // The unit of `text` that byte `byte` of its UTF-8 form (as QString::toUtf8 writes it:
@@ -382,7 +381,7 @@ QString decodeBytes(QStringView encoded, Direct& result)
     return utf8ToString(base, o - base);
 }
 
-void logBadEscape(QStringView encoded, const ZEPStringCoding::DecodeNotes& notes)
+void logBadEscape(QStringView encoded, const zepcoding::DecodeNotes& notes)
 {
     ZEPBase::logError(QString(QLatin1String("Could not decode escape in string: %1 (%2)"))
                           .arg(encoded.toString())
@@ -390,7 +389,7 @@ void logBadEscape(QStringView encoded, const ZEPStringCoding::DecodeNotes& notes
 }
 
 template <Form form>
-qsizetype decodeIntoAs(QStringView encoded, char16_t* out, ZEPStringCoding::DecodeNotes* notes, bool log)
+qsizetype decodeIntoAs(QStringView encoded, char16_t* out, zepcoding::DecodeNotes* notes, bool log)
 {
     Direct decoded = decodeDirect<form>(encoded, out);
     qsizetype length = decoded.length;
@@ -408,15 +407,15 @@ qsizetype decodeIntoAs(QStringView encoded, char16_t* out, ZEPStringCoding::Deco
 }
 
 template <Form form>
-QString decodeAs(QStringView encoded, ZEPStringCoding::DecodeNotes* notes, bool log)
+QString decodeAs(QStringView encoded, zepcoding::DecodeNotes* notes, bool log)
 {
-    QString text(ZEPStringCoding::stringSize(encoded.size()), Qt::Uninitialized);
+    QString text(zepcoding::stringSize(encoded.size()), Qt::Uninitialized);
     char16_t* const base = reinterpret_cast<char16_t*>(text.data());
     Direct decoded = decodeDirect<form>(encoded, base);
     if (decoded.end == DecodeEnd::GaveUp) {
         text = decodeBytes(encoded, decoded);
     } else {
-        text.resize(ZEPStringCoding::stringSize(decoded.length));
+        text.resize(zepcoding::stringSize(decoded.length));
         zeptext::trimSlack(text);
     }
     if (log && decoded.end == DecodeEnd::BadEscape)
@@ -428,23 +427,23 @@ QString decodeAs(QStringView encoded, ZEPStringCoding::DecodeNotes* notes, bool 
 
 } // namespace
 
-qsizetype ZEPStringCoding::decodeInto(QStringView encoded, char16_t* out, DecodeNotes* notes, bool log, Form form)
+qsizetype zepcoding::decodeInto(QStringView encoded, char16_t* out, DecodeNotes* notes, bool log, Form form)
 {
     return form == Form::Fast ? decodeIntoAs<Form::Fast>(encoded, out, notes, log)
                               : decodeIntoAs<Form::Plain>(encoded, out, notes, log);
 }
 
-QString ZEPStringCoding::decode(QStringView encoded, DecodeNotes* notes, bool log, Form form)
+QString zepcoding::decode(QStringView encoded, DecodeNotes* notes, bool log, Form form)
 {
     return form == Form::Fast ? decodeAs<Form::Fast>(encoded, notes, log) : decodeAs<Form::Plain>(encoded, notes, log);
 }
 
-QString ZEPStringCoding::decode(QStringView encoded)
+QString zepcoding::decode(QStringView encoded)
 {
     return decodeAs<Form::Fast>(encoded, nullptr, true);
 }
 
-qsizetype ZEPStringCoding::decodeAscii(QStringView encoded, char* out, qsizetype capacity)
+qsizetype zepcoding::decodeAscii(QStringView encoded, char* out, qsizetype capacity)
 {
     const char16_t* p = encoded.utf16();
     const char16_t* const end = p + encoded.size();
@@ -473,11 +472,11 @@ qsizetype ZEPStringCoding::decodeAscii(QStringView encoded, char* out, qsizetype
 
 namespace {
 
-using ZEPStringCoding::Problems;
+using zepcoding::Problems;
 
 void addProblem(Problems& problems, ZEPParseError::Kind kind, qsizetype at)
 {
-    for (const ZEPStringCoding::Problem& problem : problems) {
+    for (const zepcoding::Problem& problem : problems) {
         if (problem.kind == kind)
             return;
     }
@@ -606,23 +605,23 @@ Problems inspectAny(QStringView encoded)
     if (!ended)
         badUtf8();
     std::stable_sort(problems.list, problems.list + problems.count,
-                     [](const ZEPStringCoding::Problem& a, const ZEPStringCoding::Problem& b) { return a.at < b.at; });
+                     [](const zepcoding::Problem& a, const zepcoding::Problem& b) { return a.at < b.at; });
     return problems;
 }
 
 } // namespace
 
-ZEPStringCoding::Problems ZEPStringCoding::inspect(QStringView encoded, const DecodeNotes& notes)
+zepcoding::Problems zepcoding::inspect(QStringView encoded, const DecodeNotes& notes)
 {
     return notes.clean() ? inspectClean(encoded) : inspectAny(encoded);
 }
 
-ZEPStringCoding::Problems ZEPStringCoding::inspect(QStringView encoded)
+zepcoding::Problems zepcoding::inspect(QStringView encoded)
 {
     return inspectAny(encoded);
 }
 
-bool ZEPStringCoding::isWrittenEncoding(QStringView encoded)
+bool zepcoding::isWrittenEncoding(QStringView encoded)
 {
     const char16_t* p = encoded.utf16();
     const char16_t* const end = p + encoded.size();
@@ -642,7 +641,7 @@ bool ZEPStringCoding::isWrittenEncoding(QStringView encoded)
     return !utf8.pending();
 }
 
-bool ZEPStringCoding::isWrittenListBody(QStringView body)
+bool zepcoding::isWrittenListBody(QStringView body)
 {
     const char16_t* p = body.utf16();
     const char16_t* const end = p + body.size();
@@ -692,7 +691,7 @@ bool ZEPStringCoding::isWrittenListBody(QStringView body)
     return !utf8.pending() && items == count;
 }
 
-ZEPStringCoding::ListShape ZEPStringCoding::listShape(QStringView text)
+zepcoding::ListShape zepcoding::listShape(QStringView text)
 {
     ListShape shape;
     if (text.isEmpty()) {
@@ -738,26 +737,26 @@ ZEPStringCoding::ListShape ZEPStringCoding::listShape(QStringView text)
 QString marshalString(const QString& text)
 {
     QString encoded;
-    encoded.reserve(ZEPStringCoding::stringSize(std::min(
-        ZEPStringCoding::kMaxStringUnits, text.size() + encodeBound(std::min<qsizetype>(text.size(), kEncodeChunk)))));
-    ZEPStringCoding::appendEncoded(encoded, text);
+    encoded.reserve(zepcoding::stringSize(std::min(
+        zepcoding::kMaxStringUnits, text.size() + encodeBound(std::min<qsizetype>(text.size(), kEncodeChunk)))));
+    zepcoding::appendEncoded(encoded, text);
     zeptext::trimSlack(encoded);
     return encoded;
 }
 
 QString unmarshalString(const QString& encoded)
 {
-    return ZEPStringCoding::decode(encoded);
+    return zepcoding::decode(encoded);
 }
 
 QString unmarshalString(const QString& encoded, ZEPParseError* error)
 {
     if (!error)
-        return ZEPStringCoding::decode(encoded);
+        return zepcoding::decode(encoded);
     *error = ZEPParseError();
-    ZEPStringCoding::DecodeNotes notes;
-    QString decoded = ZEPStringCoding::decode(encoded, &notes, true);
-    const ZEPStringCoding::Problems problems = ZEPStringCoding::inspect(encoded, notes);
+    zepcoding::DecodeNotes notes;
+    QString decoded = zepcoding::decode(encoded, &notes, true);
+    const zepcoding::Problems problems = zepcoding::inspect(encoded, notes);
     if (!problems.empty()) {
         error->kind = problems.begin()->kind;
         error->offset = problems.begin()->at;
@@ -771,17 +770,16 @@ QString marshalStringList(const QStringList& items)
     for (const QString& item : items)
         estimate += item.size() + 1;
     QString encoded;
-    encoded.reserve(
-        ZEPStringCoding::stringSize(std::min(ZEPStringCoding::kMaxStringUnits, estimate + encodeBound(kEncodeChunk))));
+    encoded.reserve(zepcoding::stringSize(std::min(zepcoding::kMaxStringUnits, estimate + encodeBound(kEncodeChunk))));
     encoded.append(QLatin1Char('#'));
     encoded.append(QString::number(items.size()));
     encoded.append(QLatin1Char(':'));
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i > 0) {
-            ZEPStringCoding::requireStringUnits(encoded.size() + 1);
+            zepcoding::requireStringUnits(encoded.size() + 1);
             encoded.append(QLatin1Char(','));
         }
-        ZEPStringCoding::appendEncoded(encoded, items.at(i));
+        zepcoding::appendEncoded(encoded, items.at(i));
     }
     zeptext::trimSlack(encoded);
     return encoded;
@@ -794,7 +792,7 @@ QStringList readList(const QString& encoded, ZEPParseError* error)
 {
     if (encoded.isEmpty())
         return QStringList();
-    const ZEPStringCoding::ListShape shape = ZEPStringCoding::listShape(encoded);
+    const zepcoding::ListShape shape = zepcoding::listShape(encoded);
     if (!shape.isList) {
         if (error) {
             error->kind = ZEPParseError::BadList;
@@ -804,24 +802,24 @@ QStringList readList(const QString& encoded, ZEPParseError* error)
     }
 
     QStringList decoded;
-    decoded.reserve(ZEPStringCoding::stringSize(shape.count));
+    decoded.reserve(zepcoding::stringSize(shape.count));
     const QStringView itemText = QStringView(encoded).mid(shape.itemsAt, shape.itemsEnd - shape.itemsAt);
     qsizetype position = 0;
-    ZEPStringCoding::DecodeNotes notes;
+    zepcoding::DecodeNotes notes;
     for (qsizetype i = 0; i < shape.count; ++i) {
         qsizetype next = itemText.indexOf(QLatin1Char(','), position);
         if (next < 0)
             next = itemText.size();
         const QStringView item = itemText.mid(position, next - position);
         if (error && error->kind == ZEPParseError::NoError) {
-            decoded.append(ZEPStringCoding::decode(item, &notes, true));
-            const ZEPStringCoding::Problems problems = ZEPStringCoding::inspect(item, notes);
+            decoded.append(zepcoding::decode(item, &notes, true));
+            const zepcoding::Problems problems = zepcoding::inspect(item, notes);
             if (!problems.empty()) {
                 error->kind = problems.begin()->kind;
                 error->offset = shape.itemsAt + position + problems.begin()->at;
             }
         } else {
-            decoded.append(ZEPStringCoding::decode(item));
+            decoded.append(zepcoding::decode(item));
         }
         position = next + 1;
     }

@@ -19,7 +19,7 @@
 #include <climits>
 #include <cstdint>
 
-namespace ZEPStringCoding {
+namespace zepcoding {
 
 enum class Form { Fast, Plain };
 
@@ -174,6 +174,6 @@ struct ListShape
 // Whether `text` is an encoded list by unmarshalStringList's rules, and its items.
 ListShape listShape(QStringView text);
 
-} // namespace ZEPStringCoding
+} // namespace zepcoding
 
 #endif // ZEPBASE_ZEPSTRINGCODING_P_H

@@ -326,7 +326,7 @@ void zepreader::buildPositionMap(PositionMap& map, QStringView source, qsizetype
     qsizetype decoded = 0;
     while (p < end && decoded < decodedLength) {
         if (*p != u'!') {
-            const char16_t* const bang = ZEPStringCoding::findAny(p, end, u'!', u'!', u'!');
+            const char16_t* const bang = zepcoding::findAny(p, end, u'!', u'!', u'!');
             const qsizetype step = std::min<qsizetype>(bang - p, decodedLength - decoded);
             p += step;
             decoded += step;
@@ -388,7 +388,7 @@ bool readPlainDouble(QStringView body, double& number)
 {
 #if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     char text[32];
-    const qsizetype length = ZEPStringCoding::decodeAscii(body, text, sizeof text);
+    const qsizetype length = zepcoding::decodeAscii(body, text, sizeof text);
     if (length <= 0)
         return false;
     const char* p = text;
@@ -448,8 +448,8 @@ ItemShape shapeItem(const char16_t* begin, const char16_t* end, bool commaEnds)
     const char16_t* p = begin;
     for (;;) {
         // Up to the first "=" a "." is looked for as well.
-        p = item.firstSeparator ? ZEPStringCoding::findAny(p, end, stop, u'=', u'=')
-                                : ZEPStringCoding::findAny(p, end, stop, u'=', ZEPDictionaryPrivate::kStepSeparator);
+        p = item.firstSeparator ? zepcoding::findAny(p, end, stop, u'=', u'=')
+                                : zepcoding::findAny(p, end, stop, u'=', ZEPDictionaryPrivate::kStepSeparator);
         if (p == end)
             break;
         if (*p == ZEPDictionaryPrivate::kStepSeparator) {
@@ -570,7 +570,7 @@ void TextReader::mapFromInput(int level)
             return;
         std::unique_ptr<char16_t[]>& text = texts[l % 2];
         text.reset(new char16_t[std::size_t(source.size())]);
-        const qsizetype length = ZEPStringCoding::decodeInto(source, text.get(), nullptr, false);
+        const qsizetype length = zepcoding::decodeInto(source, text.get(), nullptr, false);
         const Level& below = m_levels[l + 1];
         source = QStringView(text.get(), length).mid(below.sourceAt, below.source.size());
     }
@@ -613,7 +613,7 @@ void TextReader::report(Kind kind, qsizetype at, QStringView detail, qsizetype l
 }
 
 // The escape's characters after its "!" for a BadEscape message.
-static QStringView escapeDetail(QStringView encoded, qsizetype at, const ZEPStringCoding::DecodeNotes& notes)
+static QStringView escapeDetail(QStringView encoded, qsizetype at, const zepcoding::DecodeNotes& notes)
 {
     if (notes.badEscapeAt == at)
         return notes.escapeText();
@@ -623,14 +623,14 @@ static QStringView escapeDetail(QStringView encoded, qsizetype at, const ZEPStri
     return encoded.mid(at + 1, count);
 }
 
-void TextReader::reportDecoding(QStringView encoded, qsizetype encodedAt, const ZEPStringCoding::DecodeNotes& notes,
+void TextReader::reportDecoding(QStringView encoded, qsizetype encodedAt, const zepcoding::DecodeNotes& notes,
                                 qsizetype listItem)
 {
     constexpr quint32 kFoundInCleanText = 1u << ZEPParseError::Unescaped | 1u << ZEPParseError::ShortEscape;
     if (notes.clean() && !(m_kinds & kFoundInCleanText))
         return;
-    const ZEPStringCoding::Problems problems = ZEPStringCoding::inspect(encoded, notes);
-    for (const ZEPStringCoding::Problem& problem : problems) {
+    const zepcoding::Problems problems = zepcoding::inspect(encoded, notes);
+    for (const zepcoding::Problem& problem : problems) {
         if (!m_reporting)
             return;
         const QStringView detail
@@ -642,11 +642,11 @@ void TextReader::reportDecoding(QStringView encoded, qsizetype encodedAt, const 
 // The levels above are those of the text this level came from, so offsets map
 // through them; a list's held text maps to its encoded body with a map of its own.
 void TextReader::checkList(QStringView held, QStringView body, qsizetype bodyAt, qsizetype valueAt,
-                           const ZEPStringCoding::DecodeNotes& bodyNotes)
+                           const zepcoding::DecodeNotes& bodyNotes)
 {
     if (held.isEmpty() || !m_reporting)
         return;
-    const ZEPStringCoding::ListShape shape = ZEPStringCoding::listShape(held);
+    const zepcoding::ListShape shape = zepcoding::listShape(held);
     if (!shape.isList) {
         report(ZEPParseError::BadList, valueAt);
         return;
@@ -659,8 +659,8 @@ void TextReader::checkList(QStringView held, QStringView body, qsizetype bodyAt,
         if (next < 0)
             next = shape.itemsEnd;
         const QStringView encoded = held.mid(position, next - position);
-        const ZEPStringCoding::Problems problems = ZEPStringCoding::inspect(encoded);
-        for (const ZEPStringCoding::Problem& problem : problems) {
+        const zepcoding::Problems problems = zepcoding::inspect(encoded);
+        for (const zepcoding::Problem& problem : problems) {
             if (!m_reporting)
                 break;
             if (!mapped) {
@@ -668,7 +668,7 @@ void TextReader::checkList(QStringView held, QStringView body, qsizetype bodyAt,
                 mapped = true;
             }
             const QStringView detail = problem.kind == ZEPParseError::BadEscape
-                ? escapeDetail(encoded, problem.at, ZEPStringCoding::DecodeNotes())
+                ? escapeDetail(encoded, problem.at, zepcoding::DecodeNotes())
                 : QStringView();
             report(problem.kind, bodyAt + map.sourceOf(position + problem.at), detail, item);
         }
@@ -684,8 +684,8 @@ struct NoReports
     bool reporting() const { return false; }
     bool firstProblemOnly() const { return true; }
     void report(Kind, qsizetype, QStringView = QStringView()) { }
-    void reportDecoding(QStringView, qsizetype, const ZEPStringCoding::DecodeNotes&, qsizetype) { }
-    void checkList(QStringView, QStringView, qsizetype, qsizetype, const ZEPStringCoding::DecodeNotes&) { }
+    void reportDecoding(QStringView, qsizetype, const zepcoding::DecodeNotes&, qsizetype) { }
+    void checkList(QStringView, QStringView, qsizetype, qsizetype, const zepcoding::DecodeNotes&) { }
 };
 
 // A value text as ZEPValue::unmarshal reads it, but a nested dictionary. The order of
@@ -705,9 +705,9 @@ ParsedValue parseValue(QStringView text, qsizetype valueAt, Reports& reports)
     // problems, reports those of the body.
     const auto decodeBody = [&] {
         if (!reporting)
-            return ZEPStringCoding::decode(body);
-        ZEPStringCoding::DecodeNotes notes;
-        QString decoded = ZEPStringCoding::decode(body, &notes, true);
+            return zepcoding::decode(body);
+        zepcoding::DecodeNotes notes;
+        QString decoded = zepcoding::decode(body, &notes, true);
         parsed.cutShort = notes.badEscapeAt >= 0 || notes.zeroAt >= 0;
         reports.reportDecoding(body, bodyAt, notes, -1);
         return decoded;
@@ -716,7 +716,7 @@ ParsedValue parseValue(QStringView text, qsizetype valueAt, Reports& reports)
     const auto checkPlainBody = [&] {
         if (!reporting)
             return;
-        ZEPStringCoding::DecodeNotes undecoded;
+        zepcoding::DecodeNotes undecoded;
         undecoded.fromBytes = true;
         reports.reportDecoding(body, bodyAt, undecoded, -1);
     };
@@ -748,11 +748,11 @@ ParsedValue parseValue(QStringView text, qsizetype valueAt, Reports& reports)
         parsed.isList = true;
         // A list as the writer writes it has no problem; only a sink that shows the
         // held text needs it decoded.
-        if (reporting && !(reports.firstProblemOnly() && ZEPStringCoding::isWrittenListBody(body))) {
+        if (reporting && !(reports.firstProblemOnly() && zepcoding::isWrittenListBody(body))) {
             // Only looked at here: the value is made from its text, and its bad
             // escapes logged, where it is stored.
-            ZEPStringCoding::DecodeNotes notes;
-            parsed.text = ZEPStringCoding::decode(body, &notes, false);
+            zepcoding::DecodeNotes notes;
+            parsed.text = zepcoding::decode(body, &notes, false);
             parsed.cutShort = notes.badEscapeAt >= 0 || notes.zeroAt >= 0;
             reports.reportDecoding(body, bodyAt, notes, -1);
             reports.checkList(parsed.text, body, bodyAt, valueAt, notes);
@@ -918,8 +918,8 @@ void TextReader::openNested(QString& key, bool keyHasDot, const char16_t* valueS
 TextReader::Level TextReader::decodedLevel(int level, QStringView body, qsizetype bodyAt)
 {
     char16_t* const text = buffer(level, body.size());
-    ZEPStringCoding::DecodeNotes notes;
-    const qsizetype length = ZEPStringCoding::decodeInto(body, text, m_reporting ? &notes : nullptr, true);
+    zepcoding::DecodeNotes notes;
+    const qsizetype length = zepcoding::decodeInto(body, text, m_reporting ? &notes : nullptr, true);
     if (m_reporting)
         reportDecoding(body, bodyAt, notes, -1);
     Level decoded;

@@ -214,12 +214,12 @@ public:
     bool firstProblemOnly() const;
     void report(ZEPParseError::Kind kind, qsizetype at, QStringView detail = QStringView(), qsizetype listItem = -1);
     // The problems of an encoded text that starts at `encodedAt`.
-    void reportDecoding(QStringView encoded, qsizetype encodedAt, const ZEPStringCoding::DecodeNotes& notes,
+    void reportDecoding(QStringView encoded, qsizetype encodedAt, const zepcoding::DecodeNotes& notes,
                         qsizetype listItem);
     // BadList for a held list text `held` that is not an encoded list, else the
     // problems of its items; `body` is what `held` was decoded from, at `bodyAt`.
     void checkList(QStringView held, QStringView body, qsizetype bodyAt, qsizetype valueAt,
-                   const ZEPStringCoding::DecodeNotes& bodyNotes);
+                   const zepcoding::DecodeNotes& bodyNotes);
 
 private:
     // An open dictionary text.

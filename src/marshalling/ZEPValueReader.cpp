@@ -134,7 +134,7 @@ private:
     // item to the next.
     ZEPValue listValue(QStringView valueText)
     {
-        m_scratch.resize(ZEPStringCoding::stringSize(valueText.size()));
+        m_scratch.resize(zepcoding::stringSize(valueText.size()));
         std::copy(valueText.utf16(), valueText.utf16() + valueText.size(),
                   reinterpret_cast<char16_t*>(m_scratch.data()));
         return ZEPValue::unmarshal(m_scratch);
@@ -221,7 +221,7 @@ ZEPValue ZEPValue::unmarshal(const QString& text, ZEPParseError* error)
     if (parsed.isList) {
         // Held as it stands; it is read as a list only when converted. Decoded here,
         // logged as the plain read logs it.
-        auto* body = new QString(ZEPStringCoding::decode(QStringView(text).mid(1)));
+        auto* body = new QString(zepcoding::decode(QStringView(text).mid(1)));
         result.m_type = eStringList;
         result.m_payload.s = body;
         return result;

@@ -446,7 +446,7 @@ private:
     void writeEncoded(QStringView text, int encodings)
     {
         if (encodings == 1) {
-            ZEPStringCoding::appendEncoded(m_out, text);
+            zepcoding::appendEncoded(m_out, text);
             return;
         }
         m_encoding.encode(text);
@@ -500,7 +500,7 @@ private:
 
     QString& m_out;
     // A value's or key's text encoded once, before it is written deeper down.
-    ZEPStringCoding::RepeatedEncoding m_encoding;
+    zepcoding::RepeatedEncoding m_encoding;
     bool m_tooDeep = false;
     qsizetype m_leftOut = 0;
     QStringList m_firstLeftOut;

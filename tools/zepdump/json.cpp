@@ -147,7 +147,7 @@ private:
     qsizetype m_written = 0;
     bool m_overBudget = false;
     QStringList* m_problems;
-    ZEPStringCoding::RepeatedEncoding m_encoding;
+    zepcoding::RepeatedEncoding m_encoding;
 };
 
 // Appends `text` as it reads `depth` levels down: encoded `depth` times. False, with

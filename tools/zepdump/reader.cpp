@@ -80,7 +80,7 @@ public:
         entry.cutShort = m_cut.take();
         entry.insideRaw = m_open.back().insideRaw;
         entry.reproducible = item.written.size() == item.valueText.size()
-            && ZEPStringCoding::isWrittenEncoding(item.valueText.mid(1)) && itemsInWrittenOrder(text);
+            && zepcoding::isWrittenEncoding(item.valueText.mid(1)) && itemsInWrittenOrder(text);
         if (!entry.reproducible && !entry.insideRaw)
             entry.written = item.written.toString();
         const bool carriesRaw = entry.insideRaw || !entry.reproducible;
@@ -228,8 +228,8 @@ void dropMessage(QtMsgType, const QMessageLogContext&, const QString&) { }
 void checkDecoding(QStringView encoded, qsizetype encodedAt, const QString& where, const CharacterOffsets& offsets,
                    QStringList* problems)
 {
-    ZEPStringCoding::DecodeNotes notes;
-    ZEPStringCoding::decode(encoded, &notes, false);
+    zepcoding::DecodeNotes notes;
+    zepcoding::decode(encoded, &notes, false);
     const bool badEscape = notes.badEscapeAt >= 0;
     if (badEscape || notes.zeroAt >= 0) {
         problems->append(placeAt(where, offsets.of(encodedAt + (badEscape ? notes.badEscapeAt : notes.zeroAt)))
@@ -354,7 +354,7 @@ QStringList checkEncodedList(const QString& encoded)
     QStringList problems;
     if (encoded.isEmpty())
         return problems;
-    const ZEPStringCoding::ListShape shape = ZEPStringCoding::listShape(encoded);
+    const zepcoding::ListShape shape = zepcoding::listShape(encoded);
     if (!shape.isList) {
         problems.append(QStringLiteral("not an encoded list, read as one item"));
         return problems;
