@@ -94,20 +94,92 @@ void checkPositionMap(const QString& encoded, const QString& decoded, bool fromB
     }
 }
 
+// What a decoding told its observer: the first problem of each kind, in the order of
+// the text, and the position map of its tokens.
+class Recorder final : public zepcoding::DecodeObserver
+{
+public:
+    explicit Recorder(bool places)
+        : DecodeObserver(places)
+    {
+    }
+    void restart() override
+    {
+        problems.clear();
+        map.clear();
+        source = 0;
+        inOrder = true;
+    }
+    void token(qsizetype at, qsizetype decodedWidth, qsizetype sourceWidth) override
+    {
+        inOrder = inOrder && at >= source;
+        map.add(at - source, decodedWidth, sourceWidth);
+        source = at + sourceWidth;
+    }
+    void problem(ZEPParseError::Kind kind, qsizetype at) override
+    {
+        for (const auto& seen : problems) {
+            if (seen.first == kind)
+                return;
+        }
+        problems.push_back({kind, at});
+    }
+    std::vector<std::pair<ZEPParseError::Kind, qsizetype>> sorted() const
+    {
+        auto list = problems;
+        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        return list;
+    }
+
+    std::vector<std::pair<ZEPParseError::Kind, qsizetype>> problems;
+    zepreader::PositionMap map;
+    qsizetype source = 0;
+    bool inOrder = true;
+};
+
+// The observer of a decoding against the reading of the problems and places that it
+// takes over: the same problems up to a U+0000 in the text, the same map.
+void checkObserver(const QString& encoded, const QString& decoded, const zepcoding::DecodeNotes& notes)
+{
+    Recorder fast(false);
+    Recorder plain(true);
+    zepcoding::DecodeNotes fastNotes;
+    zepcoding::DecodeNotes plainNotes;
+    SAME(zepcoding::decode(encoded, &fastNotes, false, &fast, Form::Fast) == decoded, "observed decode", encoded);
+    SAME(zepcoding::decode(encoded, &plainNotes, false, &plain, Form::Plain) == decoded, "observed decode", encoded);
+    SAME(sameNotes(fastNotes, notes) && sameNotes(plainNotes, notes), "observed decode notes", encoded);
+    SAME(fast.sorted() == plain.sorted(), "observed problems", encoded);
+    CHECK(plain.inOrder, "tokens out of order", encoded);
+
+    const qsizetype literalZero = encoded.indexOf(QChar(0));
+    std::vector<std::pair<ZEPParseError::Kind, qsizetype>> expected;
+    for (const zepcoding::Problem& problem : zepcoding::inspect(encoded, notes)) {
+        if (literalZero < 0 || problem.at <= literalZero)
+            expected.push_back({problem.kind, problem.at});
+    }
+    CHECK(plain.sorted() == expected, "observed problems differ from inspect", encoded);
+
+    zepreader::PositionMap map;
+    zepreader::buildPositionMap(map, encoded, decoded.size(), notes.fromBytes);
+    for (qsizetype at = 0; at < decoded.size(); ++at)
+        CHECK(map.sourceOf(at) == plain.map.sourceOf(at), "observed map differs", encoded);
+}
+
 void checkDecoding(const QString& encoded)
 {
     zepcoding::DecodeNotes fastNotes;
     zepcoding::DecodeNotes plainNotes;
-    const QString fast = zepcoding::decode(encoded, &fastNotes, false, Form::Fast);
-    const QString plain = zepcoding::decode(encoded, &plainNotes, false, Form::Plain);
+    const QString fast = zepcoding::decode(encoded, &fastNotes, false, nullptr, Form::Fast);
+    const QString plain = zepcoding::decode(encoded, &plainNotes, false, nullptr, Form::Plain);
     SAME(fast == plain, "decode", encoded);
     SAME(sameNotes(fastNotes, plainNotes), "decode notes", encoded);
     checkPositionMap(encoded, plain, plainNotes.fromBytes);
+    checkObserver(encoded, plain, plainNotes);
 
     // Into a buffer, as the dictionary reader decodes a nested text: the same text,
     // and never more units than the encoded text has.
     std::vector<char16_t> buffer(std::size_t(encoded.size()) + 1, u'\xfffe');
-    const qsizetype length = zepcoding::decodeInto(encoded, buffer.data(), nullptr, false, Form::Plain);
+    const qsizetype length = zepcoding::decodeInto(encoded, buffer.data(), nullptr, false, nullptr, Form::Plain);
     SAME(length <= encoded.size() && buffer[std::size_t(encoded.size())] == u'\xfffe', "decodeInto room", encoded);
     SAME(QStringView(buffer.data(), length) == plain, "decodeInto text", encoded);
 

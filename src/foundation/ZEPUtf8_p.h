@@ -1,13 +1,40 @@
 // Internal, not API.
 //
-// The UTF-8 rule, as Qt's decoder applies it: which bytes form a well-formed
-// character. The coder decodes by it, and the readers of files and of zepdump's input
-// check bytes with it.
+// UTF-8 as Qt writes and reads it: the bytes of a UTF-16 character, and which bytes
+// form a well-formed character. The coder encodes and decodes by these, and the
+// readers of files and of zepdump's input check bytes with them.
 
 #ifndef ZEPBASE_ZEPUTF8_P_H
 #define ZEPBASE_ZEPUTF8_P_H
 
 namespace zeptext {
+
+// Hands the UTF-8 bytes of the character at `p` to `put`, as QString::toUtf8 writes
+// them (a lone surrogate as "?", on Qt 5 and Qt 6), and moves `p` past it: one unit,
+// or two for a surrogate pair.
+template <typename Put>
+inline void putUtf8(const char16_t*& p, const char16_t* end, Put&& put)
+{
+    const unsigned u = *p++;
+    if (u < 0x80) {
+        put(u);
+    } else if (u < 0x800) {
+        put(0xC0 | (u >> 6));
+        put(0x80 | (u & 0x3F));
+    } else if (u < 0xD800 || u > 0xDFFF) {
+        put(0xE0 | (u >> 12));
+        put(0x80 | ((u >> 6) & 0x3F));
+        put(0x80 | (u & 0x3F));
+    } else if (u < 0xDC00 && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+        const unsigned code = 0x10000 + ((u - 0xD800) << 10) + (unsigned(*p++) - 0xDC00);
+        put(0xF0 | (code >> 18));
+        put(0x80 | ((code >> 12) & 0x3F));
+        put(0x80 | ((code >> 6) & 0x3F));
+        put(0x80 | (code & 0x3F));
+    } else {
+        put(unsigned('?'));
+    }
+}
 
 constexpr bool isContinuation(int byte)
 {

@@ -50,6 +50,32 @@ inline __m128i literalUnits(__m128i units)
     return _mm_andnot_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('!')), inRange(units, 1, 0x7F));
 }
 
+// The 16 units at `p` as bytes: ASCII stays, every other unit becomes 0x80 to 0xFF or 0
+// (packing saturates), none of which is plain, "!" or a separator.
+inline __m128i bytesOf(const char16_t* p)
+{
+    return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+}
+
+// Bytes from `low` to `low + count - 1`: shifted to the bottom of the signed range,
+// they compare below -128 + count.
+inline __m128i byteRange(__m128i bytes, char low, int count)
+{
+    return _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(char(0x80 - low))), _mm_set1_epi8(char(count - 128)));
+}
+
+// Which of the 16 units at `p` are plain, one bit per unit: as for plainUnits, setting
+// bit 5 folds capitals onto small letters and nothing else onto them.
+inline unsigned plainMask(const char16_t* p)
+{
+    const __m128i bytes = bytesOf(p);
+    const __m128i plain = _mm_or_si128(
+        _mm_or_si128(byteRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26), byteRange(bytes, '0', 10)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))));
+    return unsigned(_mm_movemask_epi8(plain));
+}
+
 // The index of the lowest set bit of `bits`, which is not 0.
 inline unsigned lowestBit(unsigned bits)
 {
@@ -124,17 +150,18 @@ inline bool commonCharacter(const char16_t*& p, char16_t*& o, int lead)
 
 // Decodes the common text from `from` on, stopping 32 units before the end so that
 // no read in here needs a bound check. The output never runs ahead of the input, so
-// it has room for what is copied here too.
+// it has room for what is copied here too. `strict` takes only plain literals.
 //
 // The text is taken 16 units at a time: where the units that are not literal stand is
 // known for the whole window at once, so finding the next one does not wait for the
 // previous load.
+template <bool strict>
 inline void decodeCommon(const char16_t*& from, const char16_t* end, char16_t*& to)
 {
     const char16_t* p = from;
     char16_t* o = to;
     while (end - p >= 32) {
-        const unsigned literal = literalMask(p);
+        const unsigned literal = strict ? plainMask(p) : literalMask(p);
         if (literal == 0xFFFFu) {
             std::memcpy(o, p, 16 * sizeof(char16_t));
             p += 16;
@@ -186,6 +213,7 @@ inline void decodeCommon(const char16_t*& from, const char16_t* end, char16_t*& 
 // The last units of a text, fewer than decodeCommon needs, decoded the same way from a
 // copy padded with zeros: a zero unit is neither literal nor a digit, so nothing past
 // the end of the text is taken.
+template <bool strict>
 Q_ALWAYS_INLINE void decodeTail(const char16_t*& from, const char16_t* end, char16_t*& to)
 {
     constexpr qsizetype room = 64;
@@ -195,7 +223,7 @@ Q_ALWAYS_INLINE void decodeTail(const char16_t*& from, const char16_t* end, char
     std::memcpy(in, from, std::size_t(length) * sizeof(char16_t));
     const char16_t* p = in;
     char16_t* o = out;
-    decodeCommon(p, in + room, o);
+    decodeCommon<strict>(p, in + room, o);
     std::memcpy(to, out, std::size_t(o - out) * sizeof(char16_t));
     to += o - out;
     from += p - in;
@@ -225,17 +253,16 @@ const char16_t* zepfast::encode(const char16_t* p, const char16_t* until, const 
 
 void zepfast::decode(const char16_t*& from, const char16_t* end, char16_t*& to)
 {
-    decodeCommon(from, end, to);
+    decodeCommon<false>(from, end, to);
     if (end - from < 32)
-        decodeTail(from, end, to);
+        decodeTail<false>(from, end, to);
 }
 
-// The 16 units at `p` as bytes: ASCII stays, every other unit becomes 0 or 0xFF
-// (packing saturates), neither of which is a character these searches look for.
-inline __m128i bytesOf(const char16_t* p)
+void zepfast::decodeStrict(const char16_t*& from, const char16_t* end, char16_t*& to)
 {
-    return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+    decodeCommon<true>(from, end, to);
+    if (end - from < 32)
+        decodeTail<true>(from, end, to);
 }
 
 const char16_t* zepfast::findAny(const char16_t* from, const char16_t* end, char16_t first, char16_t second,

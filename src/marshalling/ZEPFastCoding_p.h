@@ -40,6 +40,9 @@ const char16_t* encode(const char16_t* from, const char16_t* until, const char16
 // characters of two to four bytes), onto `to`, which never runs ahead of `from`.
 // Leaves `from` at the first thing it does not take, or at `end`.
 void decode(const char16_t*& from, const char16_t* end, char16_t*& to);
+// The same, taking only the 64 plain characters as literals: every other literal is
+// left to the plain loop, for a decoding that reports them.
+void decodeStrict(const char16_t*& from, const char16_t* end, char16_t*& to);
 
 // Skips whole blocks of units holding none of the three; returns the first of the
 // three found, or where fewer units are left than a block.
@@ -59,6 +62,8 @@ inline const char16_t* encode(const char16_t* from, const char16_t*, const char1
 }
 
 inline void decode(const char16_t*&, const char16_t*, char16_t*&) { }
+
+inline void decodeStrict(const char16_t*&, const char16_t*, char16_t*&) { }
 
 inline const char16_t* findAny(const char16_t* from, const char16_t*, char16_t, char16_t, char16_t)
 {

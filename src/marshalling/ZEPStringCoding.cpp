@@ -4,6 +4,7 @@
 #include "ZEPFastCoding_p.h"
 #include "ZEPStringCoding_p.h"
 #include "foundation/ZEPText_p.h"
+#include "foundation/ZEPUtf8_p.h"
 
 #include <zepbase/ZEPBase.h>
 
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 
 // The encoder and decoder work on the UTF-16 units of the text and produce or read
 // the UTF-8 bytes that the format is defined on without building them in a buffer.
@@ -26,6 +29,7 @@
 // stop; the loops alone give the same results.
 
 using namespace zepcoding;
+using zeptext::putUtf8;
 
 // ---- encoding --------------------------------------------------------------
 
@@ -137,6 +141,8 @@ void zepcoding::RepeatedEncoding::appendRepeats(QString& out, int count)
 
 namespace {
 
+using Kind = ZEPParseError::Kind;
+
 enum class DecodeEnd {
     Complete,  // the whole text was read
     BadEscape, // an escape did not read as a number
@@ -178,9 +184,44 @@ struct Direct
     zepcoding::DecodeNotes notes;
 };
 
+// What a decoding tells its observer: nothing at all when `observed` is false, so
+// that the plain readers' loops hold no trace of it.
+template <bool observed>
+struct Tell
+{
+    zepcoding::DecodeObserver* observer;
+
+    void problem(Kind kind, qsizetype at) const
+    {
+        if constexpr (observed)
+            observer->problem(kind, at);
+    }
+    void token(qsizetype at, qsizetype decodedWidth, qsizetype sourceWidth) const
+    {
+        if constexpr (observed) {
+            if (observer->places)
+                observer->token(at, decodedWidth, sourceWidth);
+        }
+    }
+    // The digits of an escape that read: Qt's rules take a sign or a blank among them.
+    template <typename Unit>
+    void digits(const Unit* digits, qsizetype count, qsizetype at) const
+    {
+        if constexpr (observed) {
+            for (qsizetype i = 0; i < count; ++i) {
+                if (!isPlainUnit(digits[i]))
+                    observer->problem(ZEPParseError::Unescaped, at + i);
+            }
+        }
+    }
+};
+
 // An escape whose text is not two hex digits, read by Qt's rules. The escape text
-// is ASCII here, or the UTF-16 form does not give its bytes.
-int unusualEscape(const char16_t*& p, const char16_t* begin, const char16_t* end, Direct& result)
+// is ASCII here, or the UTF-16 form does not give its bytes. Leaves `p` after the
+// escape when it reads.
+template <bool observed>
+int unusualEscape(const char16_t*& p, const char16_t* begin, const char16_t* end, Direct& result,
+                  const Tell<observed>& tell)
 {
     const char16_t* const digits = p + 1;
     for (const char16_t* d = digits; d < end && d < digits + 2 && *d != 0; ++d) {
@@ -196,6 +237,8 @@ int unusualEscape(const char16_t*& p, const char16_t* begin, const char16_t* end
         keepEscape(result.notes, text);
         result.end = DecodeEnd::BadEscape;
         result.notes.badEscapeAt = p - begin;
+        tell.problem(ZEPParseError::BadEscape, p - begin);
+        return -1;
     }
     p = digits + count;
     return value;
@@ -203,14 +246,16 @@ int unusualEscape(const char16_t*& p, const char16_t* begin, const char16_t* end
 
 // After a decoded zero byte the text has ended, but a later bad escape is still
 // reported.
-void checkRest(const char16_t* p, const char16_t* begin, const char16_t* end, Direct& result)
+template <bool observed>
+void checkRest(const char16_t* p, const char16_t* begin, const char16_t* end, Direct& result,
+               const Tell<observed>& tell)
 {
     while (p < end && *p != 0) {
         if (*p != u'!') {
             ++p;
         } else if (hexEscape(p, end) >= 0) {
             p += 3;
-        } else if (unusualEscape(p, begin, end, result) < 0) {
+        } else if (unusualEscape(p, begin, end, result, tell) < 0) {
             return;
         }
     }
@@ -218,8 +263,8 @@ void checkRest(const char16_t* p, const char16_t* begin, const char16_t* end, Di
 
 // Decodes well-formed text straight from UTF-16 to UTF-16, into `out`. Output never
 // needs more units than the input has: each decoded byte takes at least one input unit.
-template <Form form>
-Q_ALWAYS_INLINE Direct decodeDirect(QStringView encoded, char16_t* out)
+template <Form form, bool observed>
+Q_ALWAYS_INLINE Direct decodeDirect(QStringView encoded, char16_t* out, const Tell<observed>& tell)
 {
     Direct result;
     char16_t* o = out;
@@ -229,7 +274,12 @@ Q_ALWAYS_INLINE Direct decodeDirect(QStringView encoded, char16_t* out)
 
     while (p < end) {
         if constexpr (form == Form::Fast) {
-            zepfast::decode(p, end, o);
+            // The fast forms tell no places; for problems they leave every literal
+            // that is not plain to the loop below.
+            if constexpr (!observed)
+                zepfast::decode(p, end, o);
+            else if (!tell.observer->places)
+                zepfast::decodeStrict(p, end, o);
             if (p == end)
                 break;
         }
@@ -237,31 +287,41 @@ Q_ALWAYS_INLINE Direct decodeDirect(QStringView encoded, char16_t* out)
         const unsigned u = *p;
         if (u != u'!') {
             if (u - 1 >= 0x7F) {
-                if (u != 0)
+                if (u != 0) {
                     result.end = DecodeEnd::GaveUp;
-                else
+                } else {
                     result.notes.zeroAt = p - begin;
+                    tell.problem(ZEPParseError::ZeroByte, p - begin);
+                }
                 break;
             }
+            if (!isPlainUnit(u))
+                tell.problem(ZEPParseError::Unescaped, p - begin);
             *o++ = char16_t(u);
             ++p;
             continue;
         }
         const char16_t* const escape = p;
+        const qsizetype at = escape - begin;
         int lead = hexEscape(p, end);
         if (lead >= 0) {
             p += 3;
         } else {
-            lead = unusualEscape(p, begin, end, result);
+            lead = unusualEscape(p, begin, end, result, tell);
             if (lead < 0)
                 break;
+            tell.digits(escape + 1, p - escape - 1, at + 1);
+            if (lead != 0 && p - escape < 3 && p == end)
+                tell.problem(ZEPParseError::ShortEscape, at);
         }
         if (lead < 0x80) {
             if (lead == 0) {
-                result.notes.zeroAt = escape - begin;
-                checkRest(p, begin, end, result);
+                result.notes.zeroAt = at;
+                tell.problem(ZEPParseError::ZeroByte, at);
+                checkRest(p, begin, end, result, tell);
                 break;
             }
+            tell.token(at, 1, p - escape);
             *o++ = char16_t(lead);
             continue;
         }
@@ -291,9 +351,11 @@ Q_ALWAYS_INLINE Direct decodeDirect(QStringView encoded, char16_t* out)
             break;
         }
         if (code >= 0x10000) {
+            tell.token(at, 2, p - escape);
             *o++ = char16_t(0xD800 + ((code - 0x10000) >> 10));
             *o++ = char16_t(0xDC00 + (code & 0x3FF));
         } else {
+            tell.token(at, 1, p - escape);
             *o++ = char16_t(code);
         }
     }
@@ -319,66 +381,210 @@ QString utf8ToString(const char* bytes, qsizetype length)
         + QString::fromUtf8(bytes + 3 * marks, zepcoding::stringSize(length - 3 * marks));
 }
 
-// The unit of `text` that byte `byte` of its UTF-8 form (as QString::toUtf8 writes it:
-// a lone surrogate is one byte) belongs to.
-qsizetype unitOfByte(QStringView text, qsizetype byte)
+// The decoded bytes of the byte path, grouped into the units that Qt's decoder makes
+// of them (a well-formed character is one unit, or two past U+FFFF; every byte of
+// what is not well-formed one U+FFFD), for the observer: the problems of bytes that
+// are not UTF-8, and the places of the units. The position map's tokens are the units
+// of one origin that are not a single literal unit.
+class ByteUnits
 {
-    const char16_t* const begin = text.utf16();
-    const char16_t* const end = begin + text.size();
-    const char16_t* p = begin;
-    while (p < end) {
-        const unsigned u = *p;
-        const bool pair = u >= 0xD800 && u < 0xDC00 && end - p >= 2 && p[1] >= 0xDC00 && p[1] <= 0xDFFF;
-        const qsizetype bytes = u < 0x80 ? 1 : u < 0x800 ? 2 : pair ? 4 : (u >= 0xD800 && u <= 0xDFFF) ? 1 : 3;
-        if (byte < bytes)
-            break;
-        byte -= bytes;
-        p += pair ? 2 : 1;
+public:
+    explicit ByteUnits(zepcoding::DecodeObserver* observer)
+        : m_observer(observer)
+    {
     }
-    return p - begin;
-}
 
-// The decoding as the format defines it, on the UTF-8 bytes of the encoded text:
-// every byte but "!" stands for itself, and the decoded bytes go to Qt's decoder.
-QString decodeBytes(QStringView encoded, Direct& result)
+    // A decoded byte from the escape or the character at `origin`.
+    void byte(int value, qsizetype origin)
+    {
+        if (m_pending > 0) {
+            if (value >= m_low && value <= m_high) {
+                m_origins[m_taken++] = origin;
+                if (--m_pending == 0)
+                    unit(m_leadOrigin, m_width);
+                m_low = 0x80;
+                m_high = 0xBF;
+                return;
+            }
+            broken();
+        }
+        const Utf8Lead lead = utf8Lead(value);
+        if (lead.continuations <= 0) {
+            if (lead.continuations < 0)
+                m_observer->problem(ZEPParseError::BadUtf8, origin);
+            unit(origin, 1);
+            return;
+        }
+        m_leadOrigin = origin;
+        m_pending = lead.continuations;
+        m_width = lead.continuations == 3 ? 2 : 1;
+        m_low = lead.low;
+        m_high = lead.high;
+        m_taken = 0;
+        m_origins[m_taken++] = origin;
+    }
+
+    // No more bytes: decoding stopped at `sourceEnd`.
+    void finish(qsizetype sourceEnd)
+    {
+        if (m_pending > 0)
+            broken();
+        close(sourceEnd);
+    }
+
+private:
+    // The bytes so far of a character that is not completed: one unit each.
+    void broken()
+    {
+        m_observer->problem(ZEPParseError::BadUtf8, m_leadOrigin);
+        for (int i = 0; i < m_taken; ++i)
+            unit(m_origins[i], 1);
+        m_pending = 0;
+    }
+
+    // One decoded unit (or, with `width` 2, a surrogate pair) from `origin`.
+    void unit(qsizetype origin, int width)
+    {
+        if (!m_observer->places)
+            return;
+        if (m_grouped && origin == m_groupOrigin) {
+            m_groupWidth += width;
+            return;
+        }
+        close(origin);
+        m_grouped = true;
+        m_groupOrigin = origin;
+        m_groupWidth = width;
+    }
+
+    // Ends the units from one origin, the next one starting at `next`.
+    void close(qsizetype next)
+    {
+        if (!m_observer->places)
+            return;
+        if (!m_grouped) {
+            if (next > 0)
+                m_observer->token(0, 0, next);
+            return;
+        }
+        const qsizetype sourceWidth = std::max<qsizetype>(next - m_groupOrigin, 0);
+        if (m_groupWidth != 1 || sourceWidth != 1)
+            m_observer->token(m_groupOrigin, m_groupWidth, sourceWidth);
+    }
+
+    zepcoding::DecodeObserver* const m_observer;
+    bool m_grouped = false;
+    qsizetype m_groupOrigin = 0;
+    qsizetype m_groupWidth = 0;
+    int m_pending = 0;
+    int m_low = 0x80;
+    int m_high = 0xBF;
+    int m_width = 1;
+    qsizetype m_leadOrigin = 0;
+    int m_taken = 0;
+    qsizetype m_origins[4] = {};
+};
+
+// The decoding as the format defines it, on the UTF-8 bytes of the encoded text
+// (those that QString::toUtf8 gives): every byte but "!" stands for itself, an escape
+// takes the two bytes after it, and the decoded bytes go to Qt's decoder. A U+0000
+// ends the text.
+template <bool observed>
+QString decodeBytes(QStringView encoded, Direct& result, const Tell<observed>& tell)
 {
-    const QByteArray utf8 = encoded.toUtf8();
-    const auto* const begin = reinterpret_cast<const unsigned char*>(utf8.constData());
-    const auto* p = begin;
-    const auto* const end = p + utf8.size();
-    QByteArray bytes(utf8.size(), Qt::Uninitialized);
-    char* const base = bytes.data();
-    char* o = base;
+    const char16_t* const begin = encoded.utf16();
+    const char16_t* const end = begin + encoded.size();
+    const char16_t* p = begin;
+    std::string bytes;
+    bytes.reserve(std::size_t(encoded.size()));
     bool ended = false;
     result = Direct();
     result.notes.fromBytes = true;
-
-    while (p < end && *p != 0) {
-        int byte = *p;
-        if (byte == '!') {
-            qsizetype count = 0;
-            QString text;
-            byte = parseEscape(p + 1, end, count, text);
-            if (byte < 0) {
-                keepEscape(result.notes, text);
-                result.end = DecodeEnd::BadEscape;
-                result.notes.badEscapeAt = unitOfByte(encoded, p - begin);
-                break;
-            }
-            if (byte == 0 && !ended)
-                result.notes.zeroAt = unitOfByte(encoded, p - begin);
-            p += 1 + count;
-        } else {
-            ++p;
-        }
-        if (byte == 0)
-            ended = true;
-        else if (!ended)
-            *o++ = char(byte);
+    std::optional<ByteUnits> units;
+    if constexpr (observed) {
+        tell.observer->restart();
+        units.emplace(tell.observer);
     }
-    if (p < end && *p == 0 && !ended && result.end != DecodeEnd::BadEscape)
-        result.notes.zeroAt = unitOfByte(encoded, p - begin);
-    return utf8ToString(base, o - base);
+    // Where the decoded bytes stop: at a zero or a bad escape, else the end.
+    const auto stop = [&](qsizetype at) {
+        if constexpr (observed) {
+            if (!ended)
+                units->finish(at);
+        }
+        ended = true;
+    };
+
+    while (p < end) {
+        const qsizetype at = p - begin;
+        const unsigned u = *p;
+        if (u == 0) {
+            if (!ended) {
+                result.notes.zeroAt = at;
+                stop(at);
+                tell.problem(ZEPParseError::ZeroByte, at);
+            }
+            return utf8ToString(bytes.data(), qsizetype(bytes.size()));
+        }
+        if (u != u'!') {
+            if (ended) {
+                ++p;
+                continue;
+            }
+            if (!isPlainUnit(u))
+                tell.problem(ZEPParseError::Unescaped, at);
+            putUtf8(p, end, [&](unsigned byte) {
+                bytes.push_back(char(byte));
+                if constexpr (observed)
+                    units->byte(int(byte), at);
+            });
+            continue;
+        }
+        // The escape text: the two bytes after the "!", or as many as there are
+        // before the end or a zero byte. A character of several bytes among them
+        // makes an escape text that reads as no number.
+        unsigned char digits[2];
+        qsizetype count = 0;
+        const char16_t* q = p + 1;
+        while (count < 2 && q < end && *q != 0) {
+            if (*q < 0x80) {
+                digits[count++] = static_cast<unsigned char>(*q++);
+                continue;
+            }
+            putUtf8(q, end, [&](unsigned byte) {
+                if (count < 2)
+                    digits[count++] = static_cast<unsigned char>(byte);
+            });
+        }
+        qsizetype read = 0;
+        QString text;
+        const int byte = parseEscape(digits, digits + count, read, text);
+        if (byte < 0) {
+            keepEscape(result.notes, text);
+            result.end = DecodeEnd::BadEscape;
+            result.notes.badEscapeAt = at;
+            stop(at);
+            tell.problem(ZEPParseError::BadEscape, at);
+            break;
+        }
+        // An escape that reads has ASCII digits only, one unit each.
+        p = q;
+        if (ended)
+            continue;
+        tell.digits(digits, count, at + 1);
+        if (byte == 0) {
+            result.notes.zeroAt = at;
+            stop(at);
+            tell.problem(ZEPParseError::ZeroByte, at);
+            continue;
+        }
+        if (count < 2 && p == end)
+            tell.problem(ZEPParseError::ShortEscape, at);
+        bytes.push_back(char(byte));
+        if constexpr (observed)
+            units->byte(byte, at);
+    }
+    stop(encoded.size());
+    return utf8ToString(bytes.data(), qsizetype(bytes.size()));
 }
 
 void logBadEscape(QStringView encoded, const zepcoding::DecodeNotes& notes)
@@ -388,13 +594,14 @@ void logBadEscape(QStringView encoded, const zepcoding::DecodeNotes& notes)
                           .arg(notes.escapeText().toString()));
 }
 
-template <Form form>
-qsizetype decodeIntoAs(QStringView encoded, char16_t* out, zepcoding::DecodeNotes* notes, bool log)
+template <Form form, bool observed>
+qsizetype decodeIntoAs(QStringView encoded, char16_t* out, zepcoding::DecodeNotes* notes, bool log,
+                       const Tell<observed>& tell)
 {
-    Direct decoded = decodeDirect<form>(encoded, out);
+    Direct decoded = decodeDirect<form>(encoded, out, tell);
     qsizetype length = decoded.length;
     if (decoded.end == DecodeEnd::GaveUp) {
-        const QString text = decodeBytes(encoded, decoded);
+        const QString text = decodeBytes(encoded, decoded, tell);
         // Each decoded unit takes at least one byte, which takes at least one unit.
         length = std::min<qsizetype>(text.size(), encoded.size());
         std::copy(text.utf16(), text.utf16() + length, out);
@@ -406,14 +613,14 @@ qsizetype decodeIntoAs(QStringView encoded, char16_t* out, zepcoding::DecodeNote
     return length;
 }
 
-template <Form form>
-QString decodeAs(QStringView encoded, zepcoding::DecodeNotes* notes, bool log)
+template <Form form, bool observed>
+QString decodeAs(QStringView encoded, zepcoding::DecodeNotes* notes, bool log, const Tell<observed>& tell)
 {
     QString text(zepcoding::stringSize(encoded.size()), Qt::Uninitialized);
     char16_t* const base = reinterpret_cast<char16_t*>(text.data());
-    Direct decoded = decodeDirect<form>(encoded, base);
+    Direct decoded = decodeDirect<form>(encoded, base, tell);
     if (decoded.end == DecodeEnd::GaveUp) {
-        text = decodeBytes(encoded, decoded);
+        text = decodeBytes(encoded, decoded, tell);
     } else {
         text.resize(zepcoding::stringSize(decoded.length));
         zeptext::trimSlack(text);
@@ -427,20 +634,42 @@ QString decodeAs(QStringView encoded, zepcoding::DecodeNotes* notes, bool log)
 
 } // namespace
 
-qsizetype zepcoding::decodeInto(QStringView encoded, char16_t* out, DecodeNotes* notes, bool log, Form form)
+zepcoding::DecodeObserver::~DecodeObserver() = default;
+
+void zepcoding::DecodeObserver::restart() { }
+
+void zepcoding::DecodeObserver::token(qsizetype, qsizetype, qsizetype) { }
+
+void zepcoding::DecodeObserver::problem(ZEPParseError::Kind, qsizetype) { }
+
+qsizetype zepcoding::decodeInto(QStringView encoded, char16_t* out, DecodeNotes* notes, bool log,
+                                DecodeObserver* observer, Form form)
 {
-    return form == Form::Fast ? decodeIntoAs<Form::Fast>(encoded, out, notes, log)
-                              : decodeIntoAs<Form::Plain>(encoded, out, notes, log);
+    if (observer) {
+        const Tell<true> tell{observer};
+        return form == Form::Fast ? decodeIntoAs<Form::Fast>(encoded, out, notes, log, tell)
+                                  : decodeIntoAs<Form::Plain>(encoded, out, notes, log, tell);
+    }
+    const Tell<false> none{nullptr};
+    return form == Form::Fast ? decodeIntoAs<Form::Fast>(encoded, out, notes, log, none)
+                              : decodeIntoAs<Form::Plain>(encoded, out, notes, log, none);
 }
 
-QString zepcoding::decode(QStringView encoded, DecodeNotes* notes, bool log, Form form)
+QString zepcoding::decode(QStringView encoded, DecodeNotes* notes, bool log, DecodeObserver* observer, Form form)
 {
-    return form == Form::Fast ? decodeAs<Form::Fast>(encoded, notes, log) : decodeAs<Form::Plain>(encoded, notes, log);
+    if (observer) {
+        const Tell<true> tell{observer};
+        return form == Form::Fast ? decodeAs<Form::Fast>(encoded, notes, log, tell)
+                                  : decodeAs<Form::Plain>(encoded, notes, log, tell);
+    }
+    const Tell<false> none{nullptr};
+    return form == Form::Fast ? decodeAs<Form::Fast>(encoded, notes, log, none)
+                              : decodeAs<Form::Plain>(encoded, notes, log, none);
 }
 
 QString zepcoding::decode(QStringView encoded)
 {
-    return decodeAs<Form::Fast>(encoded, nullptr, true);
+    return decodeAs<Form::Fast>(encoded, nullptr, true, Tell<false>{nullptr});
 }
 
 qsizetype zepcoding::decodeAscii(QStringView encoded, char* out, qsizetype capacity)

@@ -97,15 +97,44 @@ struct DecodeNotes
     QStringView escapeText() const { return QStringView(escape, escapeLength); }
 };
 
+// What a decoding tells about itself as it goes, for the readers that report
+// problems and place them. Does nothing itself; a decoding given none tells nothing
+// and runs the plain readers' code. Positions count in the encoded text.
+class DecodeObserver
+{
+public:
+    // With `places`, every decoded unit's origin is told (through token()), and the
+    // fast forms, which tell none, stay out.
+    explicit DecodeObserver(bool wantsPlaces)
+        : places(wantsPlaces)
+    {
+    }
+    virtual ~DecodeObserver();
+
+    // The decoding starts again from the text's bytes: forget what it told so far.
+    virtual void restart();
+    // `decodedWidth` units came from the `sourceWidth` units at `at`. Told for all but
+    // a unit that stands for itself, in order; the units between tokens stand for
+    // themselves one for one.
+    virtual void token(qsizetype at, qsizetype decodedWidth, qsizetype sourceWidth);
+    // A problem (BadEscape, ShortEscape, ZeroByte, BadUtf8, Unescaped) at `at`, where
+    // the escape or character at fault begins. Nothing is told past a bad escape or a
+    // U+0000, nor past a zero byte but a bad escape, which the decoder still reports.
+    virtual void problem(ZEPParseError::Kind kind, qsizetype at);
+
+    const bool places;
+};
+
 // The text that `encoded` stands for, written to `out`, which has room for
 // encoded.size() units (decoding never lengthens a text); returns its length. With
 // `log`, a bad escape is reported as unmarshalString reports it (the logged argument
 // is `encoded`).
 qsizetype decodeInto(QStringView encoded, char16_t* out, DecodeNotes* notes = nullptr, bool log = true,
-                     Form form = Form::Fast);
+                     DecodeObserver* observer = nullptr, Form form = Form::Fast);
 
 // The same as a new string.
-QString decode(QStringView encoded, DecodeNotes* notes, bool log, Form form = Form::Fast);
+QString decode(QStringView encoded, DecodeNotes* notes, bool log, DecodeObserver* observer = nullptr,
+               Form form = Form::Fast);
 // The same as unmarshalString: logged, fast forms.
 QString decode(QStringView encoded);
 
