@@ -13,8 +13,8 @@
 
 #include "FuzzSupport.h"
 
+#include "marshalling/ZEPDecodeObservers_p.h"
 #include "marshalling/ZEPStringCoding_p.h"
-#include "marshalling/ZEPTextReader_p.h"
 
 #include <zepbase/ZEPStrings.h>
 
@@ -73,27 +73,6 @@ bool sameNotes(const zepcoding::DecodeNotes& a, const zepcoding::DecodeNotes& b)
         && a.fromBytes == b.fromBytes;
 }
 
-// The place the position map gives a decoded unit is where the decoder starts on it:
-// the encoded text before that place decodes to the units before it (all but the
-// first half of a surrogate pair, for its second half). Sampled, so that a long text
-// stays quick.
-void checkPositionMap(const QString& encoded, const QString& decoded, bool fromBytes)
-{
-    zepreader::PositionMap map;
-    zepreader::buildPositionMap(map, encoded, decoded.size(), fromBytes);
-    const qsizetype step = std::max<qsizetype>(1, decoded.size() / 24);
-    qsizetype previous = 0;
-    for (qsizetype at = 0; at < decoded.size(); at += step) {
-        const qsizetype place = map.sourceOf(at);
-        MAPPED(place >= previous && place < encoded.size(), "place out of order or out of the text", encoded);
-        previous = place;
-        const qsizetype before = zepcoding::decode(QStringView(encoded).left(place), nullptr, false).size();
-        const bool secondHalf = at > 0 && decoded.at(at - 1).isHighSurrogate() && decoded.at(at).isLowSurrogate();
-        MAPPED(before == at || (secondHalf && before == at - 1), "the text before a place decodes to other units",
-               encoded);
-    }
-}
-
 // What a decoding told its observer: the first problem of each kind, in the order of
 // the text, and the position map of its tokens.
 class Recorder final : public zepcoding::DecodeObserver
@@ -113,7 +92,7 @@ public:
     void token(qsizetype at, qsizetype decodedWidth, qsizetype sourceWidth) override
     {
         inOrder = inOrder && at >= source;
-        map.add(at - source, decodedWidth, sourceWidth);
+        map.add(at, decodedWidth, sourceWidth);
         source = at + sourceWidth;
     }
     void problem(ZEPParseError::Kind kind, qsizetype at) override
@@ -159,10 +138,21 @@ void checkObserver(const QString& encoded, const QString& decoded, const zepcodi
     }
     CHECK(plain.sorted() == expected, "observed problems differ from inspect", encoded);
 
-    zepreader::PositionMap map;
-    zepreader::buildPositionMap(map, encoded, decoded.size(), notes.fromBytes);
-    for (qsizetype at = 0; at < decoded.size(); ++at)
-        CHECK(map.sourceOf(at) == plain.map.sourceOf(at), "observed map differs", encoded);
+    // The place the position map gives a decoded unit is where the decoder starts on
+    // it: the encoded text before that place decodes to the units before it (all but
+    // the first half of a surrogate pair, for its second half). Sampled, so that a
+    // long text stays quick.
+    const qsizetype step = std::max<qsizetype>(1, decoded.size() / 24);
+    qsizetype previous = 0;
+    for (qsizetype at = 0; at < decoded.size(); at += step) {
+        const qsizetype place = plain.map.sourceOf(at);
+        MAPPED(place >= previous && place < encoded.size(), "place out of order or out of the text", encoded);
+        previous = place;
+        const qsizetype before = zepcoding::decode(QStringView(encoded).left(place), nullptr, false).size();
+        const bool secondHalf = at > 0 && decoded.at(at - 1).isHighSurrogate() && decoded.at(at).isLowSurrogate();
+        MAPPED(before == at || (secondHalf && before == at - 1), "the text before a place decodes to other units",
+               encoded);
+    }
 }
 
 void checkDecoding(const QString& encoded)
@@ -173,7 +163,6 @@ void checkDecoding(const QString& encoded)
     const QString plain = zepcoding::decode(encoded, &plainNotes, false, nullptr, Form::Plain);
     SAME(fast == plain, "decode", encoded);
     SAME(sameNotes(fastNotes, plainNotes), "decode notes", encoded);
-    checkPositionMap(encoded, plain, plainNotes.fromBytes);
     checkObserver(encoded, plain, plainNotes);
 
     // Into a buffer, as the dictionary reader decodes a nested text: the same text,

@@ -378,6 +378,8 @@ public:
     static ZEPValue fromVariant(const QVariant& variant, bool* ok = nullptr);
 
 private:
+    friend class ZEPValuePrivate;
+
     eValueType m_type;
     union Payload {
         bool b;

@@ -1,6 +1,7 @@
 #include <zepbase/ZEPStrings.h>
 
 #include "ZEPCodingTables_p.h"
+#include "ZEPDecodeObservers_p.h"
 #include "ZEPFastCoding_p.h"
 #include "ZEPStringCoding_p.h"
 #include "foundation/ZEPText_p.h"
@@ -983,12 +984,11 @@ QString unmarshalString(const QString& encoded, ZEPParseError* error)
     if (!error)
         return zepcoding::decode(encoded);
     *error = ZEPParseError();
-    zepcoding::DecodeNotes notes;
-    QString decoded = zepcoding::decode(encoded, &notes, true);
-    const zepcoding::Problems problems = zepcoding::inspect(encoded, notes);
-    if (!problems.empty()) {
-        error->kind = problems.begin()->kind;
-        error->offset = problems.begin()->at;
+    zepreader::DecodeReport found;
+    QString decoded = zepcoding::decode(encoded, nullptr, true, &found);
+    if (!found.empty()) {
+        error->kind = found.begin()->kind;
+        error->offset = found.begin()->at;
     }
     return decoded;
 }
@@ -1032,26 +1032,19 @@ QStringList readList(const QString& encoded, ZEPParseError* error)
 
     QStringList decoded;
     decoded.reserve(zepcoding::stringSize(shape.count));
-    const QStringView itemText = QStringView(encoded).mid(shape.itemsAt, shape.itemsEnd - shape.itemsAt);
-    qsizetype position = 0;
-    zepcoding::DecodeNotes notes;
-    for (qsizetype i = 0; i < shape.count; ++i) {
-        qsizetype next = itemText.indexOf(QLatin1Char(','), position);
-        if (next < 0)
-            next = itemText.size();
-        const QStringView item = itemText.mid(position, next - position);
+    zepcoding::forEachItem(encoded, shape, [&](qsizetype, QStringView item, qsizetype at) {
         if (error && error->kind == ZEPParseError::NoError) {
-            decoded.append(zepcoding::decode(item, &notes, true));
-            const zepcoding::Problems problems = zepcoding::inspect(item, notes);
-            if (!problems.empty()) {
-                error->kind = problems.begin()->kind;
-                error->offset = shape.itemsAt + position + problems.begin()->at;
+            zepreader::DecodeReport found;
+            decoded.append(zepcoding::decode(item, nullptr, true, &found));
+            if (!found.empty()) {
+                error->kind = found.begin()->kind;
+                error->offset = at + found.begin()->at;
             }
         } else {
             decoded.append(zepcoding::decode(item));
         }
-        position = next + 1;
-    }
+        return true;
+    });
     return decoded;
 }
 

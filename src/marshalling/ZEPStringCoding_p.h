@@ -13,6 +13,7 @@
 
 #include <zepbase/ZEPParseError.h>
 
+#include <QtCore/QLatin1Char>
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
@@ -94,6 +95,8 @@ struct DecodeNotes
     bool fromBytes = false;
 
     bool clean() const { return badEscapeAt < 0 && zeroAt < 0 && !fromBytes; }
+    // A bad escape or a zero byte ended the decoded text early.
+    bool cutShort() const { return badEscapeAt >= 0 || zeroAt >= 0; }
     QStringView escapeText() const { return QStringView(escape, escapeLength); }
 };
 
@@ -202,6 +205,23 @@ struct ListShape
 
 // Whether `text` is an encoded list by unmarshalStringList's rules, and its items.
 ListShape listShape(QStringView text);
+
+// Hands the items of a list text, as listShape() found them, to `each(index, item,
+// at)` in order, `at` being where the item starts in `text`, while `each` returns true.
+template <typename Each>
+void forEachItem(QStringView text, const ListShape& shape, Each&& each)
+{
+    const QStringView items = text.left(shape.itemsEnd);
+    qsizetype position = shape.itemsAt;
+    for (qsizetype index = 0; index < shape.count; ++index) {
+        qsizetype next = items.indexOf(QLatin1Char(','), position);
+        if (next < 0)
+            next = shape.itemsEnd;
+        if (!each(index, items.mid(position, next - position), position))
+            return;
+        position = next + 1;
+    }
+}
 
 } // namespace zepcoding
 

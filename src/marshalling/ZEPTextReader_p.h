@@ -1,112 +1,48 @@
 // Internal, not API.
 //
-// The one reader of the value and dictionary text format (foundation/ZEPTextFormat_p.h,
-// docs/format.md). It walks a text item by item with an explicit list of the open
-// levels of nesting, so no depth of nesting is ever on the call stack, and hands what
-// it reads to a sink: the library's sink builds ZEPDictionary objects
-// (ZEPValueReader.cpp), zepdump's shows the text. Every decision about what a text
-// means is made here, once.
+// The one reader of dictionary texts (foundation/ZEPTextFormat_p.h, docs/format.md).
+// It walks a text item by item with a list of the open levels of nesting, so that no
+// depth is ever on the call stack, and hands what it reads to a sink: the library's
+// builds ZEPDictionary objects (ZEPValueReader.cpp), zepdump's shows the text.
 //
-// Memory: a nested dictionary's text is decoded into one of two buffers that the
-// reader keeps for the whole read, at their start. The levels decoded take the
-// buffers in turn, so that level n's text overwrites only what level n - 2 has read
-// already: level n - 2's text is still needed from the end of its current item on,
-// and level n is never longer than the body it came from, which lies before that
-// end. So however deep the nesting, a read holds the text it was given, two buffers
-// no longer than that, and what it builds.
+// Memory: a nested dictionary's text is decoded into one of two buffers kept for the
+// whole read, which the levels take in turn. Level n's text overwrites only what level
+// n - 2 has read already, and is never longer than the body it came from, so a read
+// holds the text, two buffers no longer than it, and what it builds.
 //
-// Problems: a sink that wants them (ZEPParseError, zepdump) is told each one with its
-// offset in the text that was passed in. A level's positions are mapped back through
-// the levels above by a position map of each open level (PositionMap), made from the
-// text the level was decoded from: for a sink that wants every problem before that
-// text is overwritten, for one that wants only the first when it comes, from the
-// input, decoding the open items again.
+// Problems are placed in the text that was passed in: each decoded level maps its
+// positions back to the level above by a position map (ZEPDecodeObservers_p.h), made
+// as the level is decoded for a reading that reports every problem, and for one that
+// reports the first only when it comes, by decoding the open items once more.
 
 #ifndef ZEPBASE_ZEPTEXTREADER_P_H
 #define ZEPBASE_ZEPTEXTREADER_P_H
 
-#include "ZEPStringCoding_p.h"
+#include "ZEPDecodeObservers_p.h"
+#include "ZEPValueParser_p.h"
 #include "foundation/ZEPTextFormat_p.h"
 
 #include <zepbase/ZEPParseError.h>
-#include <zepbase/ZEPValue.h>
 
-#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 #include <QtCore/QVarLengthArray>
 
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace zepreader {
 
-// Maps the positions of a decoded text to those of the text it was decoded from:
-// literal runs, where one unit stands for one, and tokens (an escape, a character of
-// several escapes) that stand for one or two units each. Kept compact, a few bytes
-// per token, since one is alive for every open level.
-class PositionMap
+// What a reading reports.
+struct ReadOptions
 {
-public:
-    void clear();
-    // `literals` units that stand for themselves, then `decodedWidth` units written as
-    // `sourceWidth` units (an escape: 1 and 3).
-    void add(qsizetype literals, qsizetype decodedWidth, qsizetype sourceWidth);
-    // The position in the source of decoded position `decoded`: where the literal or
-    // the token that gave it starts; past the last token, the literals go on.
-    qsizetype sourceOf(qsizetype decoded) const;
-
-private:
-    struct Mark
-    {
-        qsizetype decoded;
-        qsizetype source;
-        qsizetype at;
-    };
-    // Every so many tokens, where they start in both texts and in the stream.
-    static constexpr qsizetype kMarkEvery = 64;
-
-    // (A string, not a vector: no instantiation of a standard template of its own goes
-    // into the library's exports.)
-    std::string m_stream;
-    std::vector<Mark> m_marks;
-    qsizetype m_tokens = 0;
-    qsizetype m_decoded = 0;
-    qsizetype m_source = 0;
+    enum class Problems { None, First, Every };
+    Problems problems = Problems::None;
+    // Without places, ReadProblem::offset is -1 and no position map is made.
+    bool places = true;
+    // The deepest level read, the outermost counted as 1; a key path that walks into
+    // nested dictionaries counts their levels too.
+    int maxDepth = zepformat::kMaxNesting;
 };
-
-// The position map of a text decoded from `source` to `decodedLength` units, with the
-// decoder's notes: exact for text that decoded straight from UTF-16, the nearest that
-// can be given for text decoded from its bytes.
-void buildPositionMap(PositionMap& map, QStringView source, qsizetype decodedLength, bool fromBytes);
-
-// A value text as read: everything but a nested dictionary, which the reader opens
-// as a level of its own.
-struct ParsedValue
-{
-    eValueType type = eNull;
-    bool flag = false;
-    qint32 number = 0;
-    double real = 0.0;
-    // eString: the string. A list ("j"): the held list text, decoded only for a sink
-    // that wants every problem (the library's sinks make the value from the value
-    // text). A kind that does not read back: its decoded text, for a sink that wants
-    // problems.
-    QString text;
-    bool isList = false;
-    // A kind letter that reads as no value ("f", "g", or none of "a" to "j"): eNull,
-    // logged.
-    bool noKind = false;
-    // A dictionary nested deeper than the reader follows: eNull, logged.
-    bool tooDeep = false;
-    // A bad escape or a zero byte ended the decoded text early.
-    bool cutShort = false;
-};
-
-// Puts what `parsed` holds into `slot`, replacing what it held: eNull for what is
-// not a plain value (a list is made from its value text by ZEPValue::unmarshal).
-void store(ZEPValue& slot, ParsedValue& parsed);
 
 // One item on the way from the outermost dictionary to a problem: its index in its
 // dictionary text (from 0) and its key, or null for an item without one.
@@ -116,6 +52,7 @@ struct PathStep
     const QString* key;
 };
 
+// A problem as the sink is told it; the views and the path are valid during the call.
 struct ReadProblem
 {
     ZEPParseError::Kind kind = ZEPParseError::NoError;
@@ -128,18 +65,16 @@ struct ReadProblem
     // Inside an item of a string list: that item's index, else -1.
     qsizetype listItem = -1;
     // BadEscape: the escape's characters after its "!"; NotAnItem: the item's text;
-    // UnknownTag: the kind letter. Valid during the call only.
+    // UnknownTag: the kind letter.
     QStringView detail;
 };
 
-// An item of a dictionary text as the sinks see it; the views are valid during the
-// call only.
+// An item of a dictionary text; the views are valid during the call.
 struct ItemText
 {
     const QString& key;
     bool keyHasDot;
-    // After the first "=", without a "=" that closes the item ("k=v=" is read as
-    // "k=v").
+    // After the first "=", without a "=" that closes the item ("k=v=" is read as "k=v").
     QStringView valueText;
     // Everything after the first "=", as written.
     QStringView written;
@@ -152,46 +87,26 @@ class ReaderSink
 public:
     virtual ~ReaderSink();
 
-    // Whether problems are looked for and reported. Asked again after each one.
-    virtual bool wantsProblems() const { return false; }
-    // A sink that wants only the first problem spares the reader the work of being
-    // ready to place every one: it places the first when it comes.
-    virtual bool wantsFirstProblemOnly() const { return false; }
-    // A sink that does not want the places of its problems (ReadProblem::offset is
-    // then -1) spares the reader the work of placing them.
-    virtual bool wantsPlaces() const { return true; }
-    // The kinds of problem wanted, one bit (1 << kind) each; the others are not looked
-    // for where that costs a reading of their own (a text that decoded cleanly is
-    // looked over for characters encoded text does not hold only when Unescaped or
-    // ShortEscape is wanted).
-    virtual quint32 wantedKinds() const { return ~0u; }
+    // A problem, as the reading's options ask for them.
     virtual void problem(const ReadProblem& problem);
-
     // The level of the dictionary that a value stored under `key` at `level` lands
     // in: `level` unless a key path walks into nested dictionaries.
     virtual int landingLevel(int level, const QString& key, bool keyHasDot);
-
-    // The item of `level` holds a nested dictionary, read next as level + 1: its value
-    // text is "i" and the encoded text, `text` the decoded text (valid during the call).
-    virtual void openDictionary(int level, const ItemText& item, QStringView text) = 0;
+    // The item of `level` holds a nested dictionary, read next as level + 1: `text` is
+    // its decoded text, `cutShort` whether a bad escape or a zero byte ended it early.
+    virtual void openDictionary(int level, const ItemText& item, QStringView text, bool cutShort) = 0;
     // The nested dictionary at `level` (at least 1) has been read.
     virtual void closeDictionary(int level) = 0;
     // Any other value of an item of `level`. `parsed` may be moved from.
     virtual void value(int level, const ItemText& item, ParsedValue& parsed) = 0;
 };
 
-// A value text that is not a dictionary, as ZEPValue::unmarshal reads it, without a
-// sink: nothing is reported (but logged as always).
-ParsedValue readValue(QStringView valueText);
-
 // One read, of one text: construct, call one of the read functions once.
-class TextReader
+class TextReader final : private ProblemTarget
 {
 public:
-    // `maxDepth`: the deepest level read, the outermost counted as 1; a key path that
-    // walks into nested dictionaries counts their levels too.
-    explicit TextReader(ReaderSink& sink, int maxDepth = zepformat::kMaxNesting);
-    ~TextReader();
+    explicit TextReader(ReaderSink& sink, const ReadOptions& options = ReadOptions());
+    ~TextReader() override;
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
 
@@ -203,23 +118,6 @@ public:
     // One item "key=value" into level 0, the whole text being the item (a "," in it is
     // text); false when it is not an item.
     bool readItem(QStringView item);
-    // A value text that is not a dictionary ("i" goes to readValueDictionary), as
-    // ZEPValue::unmarshal reads it.
-    ParsedValue readValue(QStringView valueText);
-
-    // For the value parser: whether problems are wanted now, and the reports, each at
-    // a position in the innermost open level's text (or in the value text read by
-    // readValue). Each does nothing once the sink wants no more.
-    bool reporting() const;
-    bool firstProblemOnly() const;
-    void report(ZEPParseError::Kind kind, qsizetype at, QStringView detail = QStringView(), qsizetype listItem = -1);
-    // The problems of an encoded text that starts at `encodedAt`.
-    void reportDecoding(QStringView encoded, qsizetype encodedAt, const zepcoding::DecodeNotes& notes,
-                        qsizetype listItem);
-    // BadList for a held list text `held` that is not an encoded list, else the
-    // problems of its items; `body` is what `held` was decoded from, at `bodyAt`.
-    void checkList(QStringView held, QStringView body, qsizetype bodyAt, qsizetype valueAt,
-                   const zepcoding::DecodeNotes& bodyNotes);
 
 private:
     // An open dictionary text.
@@ -234,20 +132,20 @@ private:
         qsizetype openIndex = -1;
         QString openKey;
 
-        // Where the text was decoded from: `source`, which starts at `sourceAt` in the
-        // text of the level above (for the dictionary of a value text, in that text).
-        // The map is made when it is first needed; for a sink that wants every problem
-        // at the latest before the source is overwritten, else (sourceIntact false)
-        // from the source made again (sourceFromInput).
+        // Where a decoded level's text came from: `source`, which starts at `sourceAt`
+        // in the text of the level above (for the dictionary of a value text, in that
+        // text). `sourceIntact` turns false once the level two above is overwritten.
         bool decoded = false;
-        bool mapped = false;
-        bool fromBytes = false;
         bool sourceIntact = true;
         qsizetype sourceAt = 0;
         QStringView source;
-        // Made only when a problem is to be placed (or made ahead, see above).
+        // Its position map, once made.
         std::unique_ptr<PositionMap> map;
     };
+
+    bool wantsMore() const override;
+    // A problem at `at` of the innermost open level's text.
+    void report(ZEPParseError::Kind kind, qsizetype at, QStringView detail, qsizetype listItem) override;
 
     void run();
     bool takeItem(Level& level, const char16_t* begin, const char16_t* end, bool commaEnds);
@@ -255,21 +153,16 @@ private:
                     const char16_t* itemEnd);
     // A level of text given as it is (the outermost of a dictionary text), or decoded
     // into the buffer of `level` from `body`, which starts at `bodyAt` in the text
-    // around it; the body's problems reported.
+    // around it, with the body's problems reported.
     Level givenLevel(QStringView text);
-    Level decodedLevel(int level, QStringView body, qsizetype bodyAt);
-    ParsedValue parse(QStringView valueText, qsizetype valueAt);
+    Level decodedLevel(int level, QStringView body, qsizetype bodyAt, bool& cutShort);
     qsizetype inputOffset(qsizetype at);
-    void ensureMap(int level);
     void mapFromInput(int level);
     char16_t* buffer(int level, qsizetype units);
 
     ReaderSink& m_sink;
-    const int m_maxDepth;
+    const ReadOptions m_options;
     bool m_reporting;
-    const bool m_firstOnly;
-    const bool m_places;
-    const quint32 m_kinds;
     // The open levels, the outermost first; most texts nest a few levels, which fit
     // without a block of their own.
     QVarLengthArray<Level, 8> m_levels;

@@ -21,6 +21,7 @@
 namespace {
 
 using zepreader::ParsedValue;
+using zepreader::ReadOptions;
 using zepreader::store;
 
 // Fills the first problem of a read into a ZEPParseError.
@@ -33,6 +34,15 @@ void fill(ZEPParseError& error, const zepreader::ReadProblem& problem)
         if (problem.path[i].key)
             error.itemPath.append(*problem.path[i].key);
     }
+}
+
+// What a read reports into `error`: its first problem, or nothing without one.
+ReadOptions optionsFor(const ZEPParseError* error)
+{
+    ReadOptions options;
+    if (error)
+        options.problems = ReadOptions::Problems::First;
+    return options;
 }
 
 // Builds the dictionaries of a text: the outermost is given, each nested one is made
@@ -56,14 +66,7 @@ public:
             m_levels[level].dictionary->release();
     }
 
-    bool wantsProblems() const override { return m_error && m_error->kind == ZEPParseError::NoError; }
-    bool wantsFirstProblemOnly() const override { return true; }
-
-    void problem(const zepreader::ReadProblem& problem) override
-    {
-        if (wantsProblems())
-            fill(*m_error, problem);
-    }
+    void problem(const zepreader::ReadProblem& problem) override { fill(*m_error, problem); }
 
     int landingLevel(int level, const QString& key, bool keyHasDot) override
     {
@@ -76,7 +79,7 @@ public:
         return level + int(std::min<qsizetype>(steps, zepformat::kMaxNesting));
     }
 
-    void openDictionary(int, const zepreader::ItemText& item, QStringView) override
+    void openDictionary(int, const zepreader::ItemText& item, QStringView, bool) override
     {
         m_levels.append({new ZEPDictionary(), item.key, item.keyHasDot});
     }
@@ -101,16 +104,10 @@ public:
         if (item.keyHasDot) {
             // Where a key path goes is set()'s decision; a key that the text cannot carry is
             // not logged while it is read (the writer says so when it leaves it out).
-            *ZEPDictionaryPrivate::entryToSet(dictionary, item.key, nullptr, false)
-                = parsed.isList ? listValue(item.valueText) : made(parsed);
+            store(*ZEPDictionaryPrivate::entryToSet(dictionary, item.key, nullptr, false), parsed);
             return;
         }
         ZEPDictionaryPrivate::Entries& entries = ZEPDictionaryPrivate::entriesOf(dictionary);
-        if (parsed.isList) {
-            const ZEPValue list = listValue(item.valueText);
-            *entries.insert(entries.constEnd(), item.key, ZEPValue()) = list;
-            return;
-        }
         store(*entries.insert(entries.constEnd(), item.key, ZEPValue()), parsed);
     }
 
@@ -122,63 +119,31 @@ private:
         bool keyHasDot;
     };
 
-    static ZEPValue made(ParsedValue& parsed)
-    {
-        ZEPValue value;
-        store(value, parsed);
-        return value;
-    }
-
-    // A string list. Only ZEPValue::unmarshal can make such a value, and it takes a
-    // QString: the value text goes into `m_scratch`, which keeps its room from one
-    // item to the next.
-    ZEPValue listValue(QStringView valueText)
-    {
-        m_scratch.resize(zepcoding::stringSize(valueText.size()));
-        std::copy(valueText.utf16(), valueText.utf16() + valueText.size(),
-                  reinterpret_cast<char16_t*>(m_scratch.data()));
-        return ZEPValue::unmarshal(m_scratch);
-    }
-
     ZEPParseError* const m_error;
     // The dictionaries being filled, the outermost first. Most texts nest a few
     // levels, which fit without a block of their own.
     QVarLengthArray<Level, 8> m_levels;
-    QString m_scratch;
 };
 
-// A sink for a value text that is not a dictionary: there are no items.
-class ValueSink final : public zepreader::ReaderSink
+// The first problem of a lone value text, into a ZEPParseError: there are no items.
+class FirstProblem final : public zepreader::ProblemTarget
 {
 public:
-    explicit ValueSink(ZEPParseError* error)
+    explicit FirstProblem(ZEPParseError& error)
         : m_error(error)
     {
     }
 
-    bool wantsProblems() const override { return m_error && m_error->kind == ZEPParseError::NoError; }
-    bool wantsFirstProblemOnly() const override { return true; }
-
-    void problem(const zepreader::ReadProblem& problem) override
+    bool wantsMore() const override { return m_error.kind == ZEPParseError::NoError; }
+    void report(ZEPParseError::Kind kind, qsizetype at, QStringView, qsizetype) override
     {
-        if (wantsProblems())
-            fill(*m_error, problem);
+        m_error.kind = kind;
+        m_error.offset = at;
     }
 
-    void openDictionary(int, const zepreader::ItemText&, QStringView) override { }
-    void closeDictionary(int) override { }
-    void value(int, const zepreader::ItemText&, ParsedValue&) override { }
-
 private:
-    ZEPParseError* const m_error;
+    ZEPParseError& m_error;
 };
-
-// A value text that is not a dictionary, read for its first problem as well.
-ParsedValue readReporting(const QString& text, ZEPParseError* error)
-{
-    ValueSink sink(error);
-    return zepreader::TextReader(sink).readValue(text);
-}
 
 void reset(ZEPParseError* error)
 {
@@ -212,21 +177,19 @@ ZEPValue ZEPValue::unmarshal(const QString& text, ZEPParseError* error)
     if (!text.isEmpty() && text.at(0) == QLatin1Char(zepformat::kTagDictionary)) {
         const ReleaseUnlessKept dictionary{new ZEPDictionary()};
         DictionaryBuilder builder(dictionary.dictionary, error);
-        zepreader::TextReader(builder).readValueDictionary(text);
+        zepreader::TextReader(builder, optionsFor(error)).readValueDictionary(text);
         // The value holds the only reference once the guard gives the read's back.
         result.set(dictionary.dictionary);
         return result;
     }
-    ParsedValue parsed = error ? readReporting(text, error) : zepreader::readValue(text);
-    if (parsed.isList) {
-        // Held as it stands; it is read as a list only when converted. Decoded here,
-        // logged as the plain read logs it.
-        auto* body = new QString(zepcoding::decode(QStringView(text).mid(1)));
-        result.m_type = eStringList;
-        result.m_payload.s = body;
-        return result;
+    if (error) {
+        FirstProblem first(*error);
+        ParsedValue parsed = zepreader::parseValue(text, 0, &first);
+        store(result, parsed);
+    } else {
+        ParsedValue parsed = zepreader::parseValue(text);
+        store(result, parsed);
     }
-    store(result, parsed);
     return result;
 }
 
@@ -241,7 +204,7 @@ ZEPDictionary* ZEPDictionary::unmarshal(const QString& text, ZEPParseError* erro
     ReleaseUnlessKept dictionary{new ZEPDictionary()};
     {
         DictionaryBuilder builder(dictionary.dictionary, error);
-        zepreader::TextReader(builder).readDictionary(text);
+        zepreader::TextReader(builder, optionsFor(error)).readDictionary(text);
     }
     return std::exchange(dictionary.dictionary, nullptr);
 }

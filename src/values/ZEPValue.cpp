@@ -6,11 +6,13 @@
 #include "foundation/ZEPTextFormat_p.h"
 #include "foundation/ZEPText_p.h"
 #include "values/ZEPDictionary_p.h"
+#include "values/ZEPValue_p.h"
 
 #include <QtCore/QLatin1String>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 // The layout is part of the binary interface: vptr, kind, one 64-bit payload.
 static_assert(sizeof(void*) != 8 || sizeof(ZEPValue) == 24, "ZEPValue is vptr + kind + one 64-bit payload");
@@ -248,6 +250,14 @@ void ZEPValue::set(const QStringList& value)
     clear();
     m_type = eStringList;
     m_payload.s = cell;
+}
+
+void ZEPValuePrivate::setListText(ZEPValue& value, QString listText)
+{
+    QString* cell = new QString(std::move(listText));
+    value.clear();
+    value.m_type = eStringList;
+    value.m_payload.s = cell;
 }
 
 void ZEPValue::set(ZEPDictionary* value)

@@ -60,19 +60,17 @@ class EntriesBuilder final : public zepreader::ReaderSink
 public:
     explicit EntriesBuilder(QVector<Entry>* entries) { m_open.push_back({entries, false}); }
 
-    bool wantsProblems() const override { return true; }
-    bool wantsPlaces() const override { return false; }
-    quint32 wantedKinds() const override { return kShownKinds; }
-
     void problem(const zepreader::ReadProblem& problem) override
     {
+        if (!(kShownKinds & (1u << problem.kind)))
+            return;
         m_cut.note(problem, int(m_open.size()) - 1);
         sawProblem = true;
     }
 
     bool sawProblem = false;
 
-    void openDictionary(int, const zepreader::ItemText& item, QStringView text) override
+    void openDictionary(int, const zepreader::ItemText& item, QStringView text, bool) override
     {
         Entry entry;
         entry.key = item.key;
@@ -146,9 +144,6 @@ public:
     qsizetype count() const { return m_count; }
     void finish() { flush(); }
 
-    bool wantsProblems() const override { return true; }
-    quint32 wantedKinds() const override { return kShownKinds; }
-
     void problem(const zepreader::ReadProblem& problem) override
     {
         const QString where = placeOf(problem);
@@ -192,7 +187,7 @@ public:
         }
     }
 
-    void openDictionary(int, const zepreader::ItemText&, QStringView) override { flush(); }
+    void openDictionary(int, const zepreader::ItemText&, QStringView, bool) override { flush(); }
     void closeDictionary(int) override { flush(); }
     void value(int, const zepreader::ItemText&, zepreader::ParsedValue&) override { flush(); }
 
@@ -252,6 +247,15 @@ bool CutShort::take()
     const bool cut = m_cut;
     m_cut = false;
     return cut;
+}
+
+zepreader::ReadOptions readingOptions(zepreader::ReadOptions::Problems problems, bool places)
+{
+    zepreader::ReadOptions options;
+    options.problems = problems;
+    options.places = places;
+    options.maxDepth = kMaxDepth;
+    return options;
 }
 
 QString placeOf(const zepreader::ReadProblem& problem)
@@ -329,7 +333,7 @@ QVector<Entry> readEntries(const QString& text, bool* sawProblem)
 {
     QVector<Entry> entries;
     EntriesBuilder builder(&entries);
-    zepreader::TextReader(builder, kMaxDepth).readDictionary(text);
+    zepreader::TextReader(builder, readingOptions(zepreader::ReadOptions::Problems::Every, false)).readDictionary(text);
     *sawProblem = builder.sawProblem;
     return entries;
 }
@@ -337,7 +341,7 @@ QVector<Entry> readEntries(const QString& text, bool* sawProblem)
 qsizetype reportProblems(const QString& text, const std::function<void(const QString&)>& each)
 {
     ProblemLines lines(text, each);
-    zepreader::TextReader(lines, kMaxDepth).readDictionary(text);
+    zepreader::TextReader(lines, readingOptions(zepreader::ReadOptions::Problems::Every, true)).readDictionary(text);
     lines.finish();
     return lines.count();
 }

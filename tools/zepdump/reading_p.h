@@ -31,6 +31,9 @@ constexpr quint32 kShownKinds = 1u << ZEPParseError::BadEscape | 1u << ZEPParseE
 // What marks an item "(cut short)".
 constexpr quint32 kCuttingKinds = 1u << ZEPParseError::BadEscape | 1u << ZEPParseError::ZeroByte;
 
+// How the tool reads: to its own depth, with the problems and places it asks for.
+zepreader::ReadOptions readingOptions(zepreader::ReadOptions::Problems problems, bool places);
+
 // Where a problem is, as the lines show it: "item 0 "inner" > 1 "k", list item 2".
 QString placeOf(const zepreader::ReadProblem& problem);
 

@@ -84,14 +84,13 @@ public:
     TreeShape() { m_open.emplace_back(); }
 
     // Whether the text holds any problem: only then is it read for them once more.
-    bool wantsProblems() const override { return !sawProblem; }
-    bool wantsFirstProblemOnly() const override { return true; }
-    bool wantsPlaces() const override { return false; }
-    quint32 wantedKinds() const override { return kShownKinds; }
-    void problem(const zepreader::ReadProblem&) override { sawProblem = true; }
+    void problem(const zepreader::ReadProblem& problem) override
+    {
+        sawProblem = sawProblem || (kShownKinds & (1u << problem.kind));
+    }
     bool sawProblem = false;
 
-    void openDictionary(int level, const zepreader::ItemText& item, QStringView) override
+    void openDictionary(int level, const zepreader::ItemText& item, QStringView, bool) override
     {
         entry(level, item.key);
         Open nested;
@@ -160,12 +159,9 @@ public:
     {
     }
 
-    bool wantsProblems() const override { return true; }
-    bool wantsPlaces() const override { return false; }
-    quint32 wantedKinds() const override { return kCuttingKinds; }
     void problem(const zepreader::ReadProblem& problem) override { m_cut.note(problem, m_level); }
 
-    void openDictionary(int level, const zepreader::ItemText& item, QStringView) override
+    void openDictionary(int level, const zepreader::ItemText& item, QStringView, bool) override
     {
         Entry entry;
         entry.key = item.key;
@@ -215,10 +211,10 @@ private:
 bool writeTree(const QString& text, Output& out)
 {
     TreeShape shape;
-    zepreader::TextReader(shape, kMaxDepth).readDictionary(text);
+    zepreader::TextReader(shape, readingOptions(zepreader::ReadOptions::Problems::Every, false)).readDictionary(text);
     shape.finish();
     TreeWriter writer(shape, out);
-    zepreader::TextReader(writer, kMaxDepth).readDictionary(text);
+    zepreader::TextReader(writer, readingOptions(zepreader::ReadOptions::Problems::Every, false)).readDictionary(text);
     return shape.sawProblem;
 }
 
