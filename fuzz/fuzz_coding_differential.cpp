@@ -1,18 +1,21 @@
 // The string coder's fast forms against its plain loops on any text: encoding,
-// decoding (text, length and what the decoding noted), the separator search and the
-// problem inspection give the same results both ways. The plain loops are the
-// definition; the fast forms (ZEPFastCoding.cpp) may only be quicker. Built on the
-// internal library, which has both.
+// decoding (text, length and what the decoding noted), what a decoding tells its
+// observer (problems and places) and the separator search give the same results both
+// ways. The plain loops are the definition; the fast forms (ZEPFastCoding.cpp) may
+// only be quicker. Built on the internal library, which has both.
 //
 // The first input byte picks how the rest becomes a text: raw UTF-16 units, or one
 // unit per byte from a small alphabet of what encoded text is made of (plain
 // characters, "!", hex digits of both cases, separators, U+0000, characters of two
 // to four UTF-8 bytes, lone surrogates), which reaches the escape paths far sooner.
-// Every text is also encoded, and its encoding decoded both ways. The reader's
-// position map of each decoding is checked against the decoder too.
+// Every text is also encoded, against the escaped bytes of QString::toUtf8, and its
+// encoding decoded. The observer is held to the decoding: its problems to what the
+// decoding noted, its position map to the decoder (each place's prefix decodes to
+// the units before it).
 
 #include "FuzzSupport.h"
 
+#include "foundation/ZEPTextFormat_p.h"
 #include "marshalling/ZEPDecodeObservers_p.h"
 #include "marshalling/ZEPStringCoding_p.h"
 
@@ -69,8 +72,7 @@ QString textFrom(const uint8_t* data, size_t size)
 
 bool sameNotes(const zepcoding::DecodeNotes& a, const zepcoding::DecodeNotes& b)
 {
-    return a.badEscapeAt == b.badEscapeAt && a.escapeText() == b.escapeText() && a.zeroAt == b.zeroAt
-        && a.fromBytes == b.fromBytes;
+    return a.badEscapeAt == b.badEscapeAt && a.escapeText() == b.escapeText() && a.zeroAt == b.zeroAt;
 }
 
 // What a decoding told its observer: the first problem of each kind, in the order of
@@ -130,13 +132,17 @@ void checkObserver(const QString& encoded, const QString& decoded, const zepcodi
     SAME(fast.sorted() == plain.sorted(), "observed problems", encoded);
     CHECK(plain.inOrder, "tokens out of order", encoded);
 
-    const qsizetype literalZero = encoded.indexOf(QChar(0));
-    std::vector<std::pair<ZEPParseError::Kind, qsizetype>> expected;
-    for (const zepcoding::Problem& problem : zepcoding::inspect(encoded, notes)) {
-        if (literalZero < 0 || problem.at <= literalZero)
-            expected.push_back({problem.kind, problem.at});
-    }
-    CHECK(plain.sorted() == expected, "observed problems differ from inspect", encoded);
+    // The problems agree with what the decoding noted: a bad escape where it stopped,
+    // a zero byte where the text ended.
+    const auto placeOf = [&plain](ZEPParseError::Kind kind) {
+        for (const auto& problem : plain.problems) {
+            if (problem.first == kind)
+                return problem.second;
+        }
+        return qsizetype(-1);
+    };
+    CHECK(placeOf(ZEPParseError::BadEscape) == notes.badEscapeAt, "bad escape not where the decoding stopped", encoded);
+    CHECK(placeOf(ZEPParseError::ZeroByte) == notes.zeroAt, "zero byte not where the text ended", encoded);
 
     // The place the position map gives a decoded unit is where the decoder starts on
     // it: the encoded text before that place decodes to the units before it (all but
@@ -171,40 +177,6 @@ void checkDecoding(const QString& encoded)
     const qsizetype length = zepcoding::decodeInto(encoded, buffer.data(), nullptr, false, nullptr, Form::Plain);
     SAME(length <= encoded.size() && buffer[std::size_t(encoded.size())] == u'\xfffe', "decodeInto room", encoded);
     SAME(QStringView(buffer.data(), length) == plain, "decodeInto text", encoded);
-
-    // The quick inspection of a text that decoded cleanly finds what the full one does.
-    if (plainNotes.clean()) {
-        zepcoding::DecodeNotes anyText;
-        anyText.fromBytes = true;
-        const zepcoding::Problems quick = zepcoding::inspect(encoded, plainNotes);
-        const zepcoding::Problems full = zepcoding::inspect(encoded, anyText);
-        bool same = quick.count == full.count;
-        for (int i = 0; same && i < quick.count; ++i)
-            same = quick.list[i].kind == full.list[i].kind && quick.list[i].at == full.list[i].at;
-        SAME(same, "inspect", encoded);
-    }
-}
-
-// A list body taken for one as the writer writes it holds no problem at any level: the
-// reporting readers skip looking into it.
-void checkListBody(const QString& body)
-{
-    if (!zepcoding::isWrittenListBody(body))
-        return;
-    zepcoding::DecodeNotes notes;
-    const QString held = zepcoding::decode(body, &notes, false);
-    SAME(zepcoding::inspect(body, notes).empty(), "written list body: body problems", body);
-    const zepcoding::ListShape shape = zepcoding::listShape(held);
-    SAME(shape.isList, "written list body: not a list", body);
-    qsizetype position = shape.itemsAt;
-    for (qsizetype item = 0; item < shape.count; ++item) {
-        qsizetype next = QStringView(held).left(shape.itemsEnd).indexOf(QLatin1Char(','), position);
-        if (next < 0)
-            next = shape.itemsEnd;
-        SAME(zepcoding::inspect(QStringView(held).mid(position, next - position)).empty(),
-             "written list body: item problems", body);
-        position = next + 1;
-    }
 }
 
 void checkEncoding(const QString& text)
@@ -214,6 +186,18 @@ void checkEncoding(const QString& text)
     zepcoding::appendEncoded(fast, text, Form::Fast);
     zepcoding::appendEncoded(plain, text, Form::Plain);
     SAME(fast == plain, "appendEncoded", text);
+
+    // The definition: the bytes of Qt's UTF-8 form up to the first zero, each one
+    // escaped unless it is plain.
+    QByteArray utf8 = text.toUtf8();
+    if (utf8.contains('\0'))
+        utf8.truncate(utf8.indexOf('\0'));
+    QString expected;
+    for (const char c : utf8) {
+        const auto byte = uchar(c);
+        expected += zepformat::isPlainByte(byte) ? QString(QChar(byte)) : QString::asprintf("!%02x", byte);
+    }
+    CHECK(plain.mid(6) == expected, "the encoding is not the escaped bytes of toUtf8", text);
     checkDecoding(plain.mid(6));
 }
 
@@ -244,9 +228,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkDecoding(text);
     checkEncoding(text);
     checkSearch(text);
-    checkListBody(text);
-    // The body of a list value as the writer writes one.
-    QStringList items = text.split(QLatin1Char(' '));
-    checkListBody(marshalString(marshalStringList(items)));
     return 0;
 }

@@ -20,7 +20,6 @@ namespace zepcoding {
 
 using zepformat::isPlainByte;
 using zeptext::isContinuation;
-using zeptext::Utf8Bytes;
 using zeptext::utf8Lead;
 using zeptext::Utf8Lead;
 
@@ -97,15 +96,6 @@ inline int hexPair(unsigned high, unsigned low)
     return tables.hexHigh[high] + tables.hexLow[low];
 }
 
-// The byte that two lower-case hex digits stand for (as the encoder writes them), or -1.
-inline int lowerHexPair(unsigned high, unsigned low)
-{
-    const auto digit = [](unsigned u) {
-        return u >= '0' && u <= '9' ? int(u - '0') : u >= 'a' && u <= 'f' ? int(u - 'a' + 10) : -1;
-    };
-    return digit(high) < 0 || digit(low) < 0 ? -1 : digit(high) << 4 | digit(low);
-}
-
 // The byte of a "!" and two hex digits at `p`, or a negative number.
 inline int hexEscape(const char16_t* p, const char16_t* end)
 {
@@ -114,9 +104,9 @@ inline int hexEscape(const char16_t* p, const char16_t* end)
     return hexPair(p[1], p[2]);
 }
 
-// Writes the escapes of the UTF-8 form of the unit at `p` (and of the next one, for a
-// surrogate pair) and moves `p` past it. False, leaving `p` where it is, for what the
-// escapes cannot say on their own: U+0000 and a lone surrogate.
+// Writes the escapes of the UTF-8 form of the character at `p` (one unit, or two for a
+// surrogate pair) and moves `p` past it. False, leaving `p` where it is, for U+0000,
+// where the encoded text ends.
 inline bool encodeUnit(const char16_t*& p, const char16_t* end, char16_t*& o)
 {
     const unsigned u = *p;
@@ -124,24 +114,12 @@ inline bool encodeUnit(const char16_t*& p, const char16_t* end, char16_t*& o)
         if (u == 0)
             return false;
         o = putByte(o, u);
-    } else if (u < 0x800) {
-        o = putEscape(o, 0xC0 | (u >> 6));
-        o = putEscape(o, 0x80 | (u & 0x3F));
-    } else if (u < 0xD800 || u > 0xDFFF) {
-        o = putEscape(o, 0xE0 | (u >> 12));
-        o = putEscape(o, 0x80 | ((u >> 6) & 0x3F));
-        o = putEscape(o, 0x80 | (u & 0x3F));
-    } else if (u < 0xDC00 && end - p >= 2 && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-        const unsigned code = 0x10000 + ((u - 0xD800) << 10) + (unsigned(p[1]) - 0xDC00);
-        o = putEscape(o, 0xF0 | (code >> 18));
-        o = putEscape(o, 0x80 | ((code >> 12) & 0x3F));
-        o = putEscape(o, 0x80 | ((code >> 6) & 0x3F));
-        o = putEscape(o, 0x80 | (code & 0x3F));
         ++p;
-    } else {
-        return false;
+        return true;
     }
-    ++p;
+    // Bytes of characters that are not ASCII, and the "?" of a lone surrogate, are
+    // never plain.
+    zeptext::putUtf8(p, end, [&o](unsigned byte) { o = putEscape(o, byte); });
     return true;
 }
 

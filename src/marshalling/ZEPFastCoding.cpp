@@ -91,8 +91,8 @@ inline unsigned literalMask(const char16_t* p)
 }
 
 // Encodes the units from `p` up to `stop` one by one, as the plain loop does. False,
-// with `p` at the unit, for one that the plain loop takes: U+0000 or a lone surrogate.
-// A pair may end past `stop`, up to `end`.
+// with `p` at the unit, for a U+0000, which the plain loop takes. A pair may end past
+// `stop`, up to `end`.
 inline bool encodeUnits(const char16_t*& p, const char16_t* stop, const char16_t* end, char16_t*& o)
 {
     while (p < stop) {
@@ -283,28 +283,6 @@ const char16_t* zepfast::findAny(const char16_t* from, const char16_t* end, char
                          _mm_cmpeq_epi8(bytes, thirdBytes))));
         if (found)
             return p + lowestBit(found);
-    }
-    return p;
-}
-
-const char16_t* zepfast::skipPlain(const char16_t* from, const char16_t* end)
-{
-    // Plain or "!", as bytes: setting bit 5 folds capitals onto small letters; a
-    // saturated 0 or 0xFF is neither.
-    const auto below = [](__m128i bytes, char low, int count) {
-        const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(low));
-        return _mm_cmpeq_epi8(_mm_subs_epu8(shifted, _mm_set1_epi8(char(count - 1))), _mm_setzero_si128());
-    };
-    const char16_t* p = from;
-    for (; end - p >= 16; p += 16) {
-        const __m128i bytes = bytesOf(p);
-        const __m128i letters = below(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
-        const __m128i digits = below(bytes, '0', 10);
-        const __m128i others = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))),
-            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('!')));
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letters, digits), others)) != 0xFFFF)
-            break;
     }
     return p;
 }

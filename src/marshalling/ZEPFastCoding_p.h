@@ -31,8 +31,8 @@ constexpr bool kAvailable = true;
 
 // Encodes the units from `from` up to `until` (at most kEncodeChunk of them) onto `to`,
 // which has room for encodeBound(until - from) units, and returns where it stopped:
-// `until`, or a unit it leaves to the plain loop (U+0000, a lone surrogate). A pair
-// may start at `until - 1` and end at `end`, the end of the whole text.
+// `until`, or a U+0000, which it leaves to the plain loop. A pair may start at
+// `until - 1` and end at `end`, the end of the whole text.
 const char16_t* encode(const char16_t* from, const char16_t* until, const char16_t* end, char16_t*& to);
 
 // Decodes from `from` on while the text holds only what nearly all encoded text is
@@ -48,10 +48,6 @@ void decodeStrict(const char16_t*& from, const char16_t* end, char16_t*& to);
 // three found, or where fewer units are left than a block.
 const char16_t* findAny(const char16_t* from, const char16_t* end, char16_t first, char16_t second, char16_t third);
 
-// Skips whole blocks of plain units and "!"; returns the first block that holds
-// another unit (not necessarily that unit), or where fewer units are left than a block.
-const char16_t* skipPlain(const char16_t* from, const char16_t* end);
-
 #else
 
 constexpr bool kAvailable = false;
@@ -66,11 +62,6 @@ inline void decode(const char16_t*&, const char16_t*, char16_t*&) { }
 inline void decodeStrict(const char16_t*&, const char16_t*, char16_t*&) { }
 
 inline const char16_t* findAny(const char16_t* from, const char16_t*, char16_t, char16_t, char16_t)
-{
-    return from;
-}
-
-inline const char16_t* skipPlain(const char16_t* from, const char16_t*)
 {
     return from;
 }

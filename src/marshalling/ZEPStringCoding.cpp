@@ -18,12 +18,12 @@
 #include <string>
 
 // The encoder and decoder work on the UTF-16 units of the text and produce or read
-// the UTF-8 bytes that the format is defined on without building them in a buffer.
-// Whenever the UTF-16 form is not an exact stand-in for those bytes (a lone
-// surrogate, a non-ASCII character inside an encoded text, malformed UTF-8 after
-// decoding, an odd escape inside a character) they start again on the bytes from
-// QString::toUtf8 and leave every UTF-8 decision to Qt, so the results are Qt's in
-// every case.
+// the UTF-8 bytes that the format is defined on without building them in a buffer:
+// the encoder writes the escapes of each character's bytes as QString::toUtf8 gives
+// them (zeptext::putUtf8). Where the UTF-16 form of an encoded text is not an exact
+// stand-in for its bytes (a non-ASCII character in it, malformed UTF-8 after decoding,
+// an odd escape inside a character) the decoder starts again on the bytes and leaves
+// the UTF-8 decisions to Qt's decoder, so the results are Qt's in every case.
 //
 // The loops below are the definition. Where the fast forms are built in, each loop
 // first lets them take what they can (ZEPFastCoding_p.h) and goes on from where they
@@ -35,25 +35,6 @@ using zeptext::putUtf8;
 // ---- encoding --------------------------------------------------------------
 
 namespace {
-
-// Encodes the UTF-8 bytes from Qt's own conversion; used for texts that hold a lone
-// surrogate, whose bytes Qt decides.
-void appendEncodedBytes(QString& out, QStringView text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.constData());
-    const void* zero = std::memchr(bytes, 0, std::size_t(utf8.size()));
-    const qsizetype length = zero ? static_cast<const unsigned char*>(zero) - bytes : utf8.size();
-
-    const qsizetype start = out.size();
-    // Each byte is at most three units, and putByte writes four.
-    out.resize(zepcoding::stringSize(start + 3 * length + 1));
-    char16_t* const base = reinterpret_cast<char16_t*>(out.data());
-    char16_t* o = base + start;
-    for (qsizetype i = 0; i < length; ++i)
-        o = putByte(o, bytes[i]);
-    out.resize(o - base);
-}
 
 template <Form form>
 void appendEncodedAs(QString& out, QStringView text)
@@ -74,16 +55,10 @@ void appendEncodedAs(QString& out, QStringView text)
                 if (p >= chunkEnd)
                     break;
             }
-            if (encodeUnit(p, end, o))
-                continue;
-            if (*p == 0) {
+            if (!encodeUnit(p, end, o)) {
                 out.resize(o - base);
                 return;
             }
-            // A lone surrogate: Qt decides its bytes.
-            out.resize(start);
-            appendEncodedBytes(out, text);
-            return;
         }
         written = o - base;
     }
@@ -500,7 +475,6 @@ QString decodeBytes(QStringView encoded, Direct& result, const Tell<observed>& t
     bytes.reserve(std::size_t(encoded.size()));
     bool ended = false;
     result = Direct();
-    result.notes.fromBytes = true;
     std::optional<ByteUnits> units;
     if constexpr (observed) {
         tell.observer->restart();
@@ -673,253 +647,7 @@ QString zepcoding::decode(QStringView encoded)
     return decodeAs<Form::Fast>(encoded, nullptr, true, Tell<false>{nullptr});
 }
 
-qsizetype zepcoding::decodeAscii(QStringView encoded, char* out, qsizetype capacity)
-{
-    const char16_t* p = encoded.utf16();
-    const char16_t* const end = p + encoded.size();
-    qsizetype length = 0;
-    while (p < end) {
-        unsigned unit = *p;
-        if (unit == u'!') {
-            const int byte = hexEscape(p, end);
-            if (byte <= 0 || byte >= 0x80)
-                return -1;
-            unit = unsigned(byte);
-            p += 3;
-        } else {
-            if (unit - 1 >= 0x7F)
-                return -1;
-            ++p;
-        }
-        if (length == capacity)
-            return -1;
-        out[length++] = char(unit);
-    }
-    return length;
-}
-
-// ---- problems --------------------------------------------------------------
-
-namespace {
-
-using zepcoding::Problems;
-
-void addProblem(Problems& problems, ZEPParseError::Kind kind, qsizetype at)
-{
-    for (const zepcoding::Problem& problem : problems) {
-        if (problem.kind == kind)
-            return;
-    }
-    problems.list[problems.count++] = {kind, at};
-}
-
-// The problems of a text that decoded cleanly (notes clean): the escapes all read,
-// the bytes are well-formed UTF-8 with no zero, so what is left to find is a literal
-// that encoded text does not hold and an escape cut short by the end.
-Problems inspectClean(QStringView encoded)
-{
-    Problems problems;
-    const char16_t* const begin = encoded.utf16();
-    const char16_t* const end = begin + encoded.size();
-    for (const char16_t* p = zepfast::skipPlain(begin, end); p < end; ++p) {
-        if (*p != u'!' && !isPlainUnit(*p)) {
-            addProblem(problems, ZEPParseError::Unescaped, p - begin);
-            break;
-        }
-    }
-    // A clean text ends in an escape of one digit only when its "!" is the one but
-    // last unit: had that "!" been a digit of an escape before it, the escape would
-    // not have read.
-    if (encoded.size() >= 2 && end[-2] == u'!')
-        addProblem(problems, ZEPParseError::ShortEscape, encoded.size() - 2);
-    return problems;
-}
-
-// The same for any text, read unit by unit with the byte rules of the definition:
-// an escape takes the two bytes after its "!", so a character that is not ASCII
-// right after one makes it bad; the bytes of escapes and of characters that stand
-// as they are must form UTF-8.
-Problems inspectAny(QStringView encoded)
-{
-    Problems problems;
-    const char16_t* const begin = encoded.utf16();
-    const char16_t* const end = begin + encoded.size();
-    // The character being put together from escaped bytes: where its first byte is,
-    // how many bytes it still needs and the range the next one must be in.
-    qsizetype leadAt = -1;
-    int pending = 0;
-    int low = 0x80;
-    int high = 0xBF;
-    bool ended = false;
-    const auto badUtf8 = [&] {
-        if (pending > 0)
-            addProblem(problems, ZEPParseError::BadUtf8, leadAt);
-        pending = 0;
-    };
-
-    for (const char16_t* p = begin; p < end; ++p) {
-        // Runs of plain characters first: nearly all of a text.
-        if (pending == 0 && !ended) {
-            while (p < end && isPlainUnit(*p))
-                ++p;
-            if (p == end)
-                break;
-        }
-        const qsizetype at = p - begin;
-        const unsigned u = *p;
-        if (u != u'!') {
-            if (ended)
-                continue;
-            badUtf8();
-            if (u == 0) {
-                addProblem(problems, ZEPParseError::ZeroByte, at);
-                ended = true;
-            } else if (!isPlainUnit(u)) {
-                addProblem(problems, ZEPParseError::Unescaped, at);
-            }
-            continue;
-        }
-        qsizetype count = 0;
-        while (count < 2 && p + 1 + count < end && p[1 + count] != 0 && p[1 + count] < 0x80)
-            ++count;
-        int byte = count == 2 ? hexPair(p[1], p[2]) : -1;
-        if (byte < 0) {
-            // Not two hex digits: Qt's rules decide (a sign, a blank), or it is bad.
-            QString text;
-            qsizetype read = 0;
-            const bool beforeWide = count < 2 && p + 1 + count < end && p[1 + count] >= 0x80;
-            byte = beforeWide ? -1 : parseEscape(p + 1, p + 1 + count, read, text);
-        }
-        if (byte < 0) {
-            badUtf8();
-            addProblem(problems, ZEPParseError::BadEscape, at);
-            break;
-        }
-        p += count;
-        if (ended)
-            continue;
-        // Qt's rules read a sign or a blank among the digits too.
-        for (qsizetype digit = 1; digit <= count; ++digit) {
-            if (!isPlainUnit(begin[at + digit]))
-                addProblem(problems, ZEPParseError::Unescaped, at + digit);
-        }
-        if (byte == 0) {
-            badUtf8();
-            addProblem(problems, ZEPParseError::ZeroByte, at);
-            ended = true;
-            continue;
-        }
-        if (count < 2 && p + 1 == end)
-            addProblem(problems, ZEPParseError::ShortEscape, at);
-        if (pending > 0) {
-            if (byte >= low && byte <= high) {
-                --pending;
-                low = 0x80;
-                high = 0xBF;
-                continue;
-            }
-            badUtf8();
-        }
-        if (byte < 0x80)
-            continue;
-        leadAt = at;
-        const Utf8Lead sequence = utf8Lead(byte);
-        pending = sequence.continuations;
-        low = sequence.low;
-        high = sequence.high;
-        if (pending < 0) {
-            pending = 1;
-            badUtf8();
-        }
-    }
-    if (!ended)
-        badUtf8();
-    std::stable_sort(problems.list, problems.list + problems.count,
-                     [](const zepcoding::Problem& a, const zepcoding::Problem& b) { return a.at < b.at; });
-    return problems;
-}
-
-} // namespace
-
-zepcoding::Problems zepcoding::inspect(QStringView encoded, const DecodeNotes& notes)
-{
-    return notes.clean() ? inspectClean(encoded) : inspectAny(encoded);
-}
-
-zepcoding::Problems zepcoding::inspect(QStringView encoded)
-{
-    return inspectAny(encoded);
-}
-
-bool zepcoding::isWrittenEncoding(QStringView encoded)
-{
-    const char16_t* p = encoded.utf16();
-    const char16_t* const end = p + encoded.size();
-    Utf8Bytes utf8;
-    while (p < end) {
-        if (*p != u'!') {
-            if (utf8.pending() || !isPlainUnit(*p))
-                return false;
-            ++p;
-            continue;
-        }
-        const int byte = end - p >= 3 ? lowerHexPair(p[1], p[2]) : -1;
-        if (byte <= 0 || isPlainUnit(unsigned(byte)) || !utf8.take(byte))
-            return false;
-        p += 3;
-    }
-    return !utf8.pending();
-}
-
-bool zepcoding::isWrittenListBody(QStringView body)
-{
-    const char16_t* p = body.utf16();
-    const char16_t* const end = p + body.size();
-    // An escape at `p` of the body: the byte, or -1 when it is not "!" and two
-    // lower-case hex digits.
-    const auto escape
-        = [&](const char16_t* at) { return end - at < 3 || at[0] != u'!' ? -1 : lowerHexPair(at[1], at[2]); };
-    if (escape(p) != '#')
-        return false;
-    p += 3;
-    qint64 count = 0;
-    const char16_t* const digits = p;
-    while (p < end && *p >= u'0' && *p <= u'9' && p - digits < 9)
-        count = count * 10 + (*p++ - u'0');
-    if (p == digits || escape(p) != ':')
-        return false;
-    p += 3;
-    qint64 items = 1;
-    // The character of an item being put together from its escaped bytes.
-    Utf8Bytes utf8;
-    while (p < end) {
-        if (*p != u'!') {
-            if (!isPlainUnit(*p) || utf8.pending())
-                return false;
-            ++p;
-            continue;
-        }
-        const int byte = escape(p);
-        p += 3;
-        if (byte == ',') {
-            if (utf8.pending())
-                return false;
-            ++items;
-            continue;
-        }
-        // Any other byte of the list text is an escape of an item: "!" and two
-        // lower-case digits, of a byte that is neither plain nor zero.
-        const int inner = byte == '!' && end - p >= 2 ? lowerHexPair(p[0], p[1]) : -1;
-        if (inner < 0)
-            return false;
-        p += 2;
-        if (inner == 0 || isPlainUnit(unsigned(inner)))
-            return false;
-        if (!utf8.take(inner))
-            return false;
-    }
-    return !utf8.pending() && items == count;
-}
+// ---- lists ----------------------------------------------------------------
 
 zepcoding::ListShape zepcoding::listShape(QStringView text)
 {

@@ -90,11 +90,6 @@ struct DecodeNotes
     int escapeLength = 0;
     // The "!00" or U+0000 that ended the decoded text; -1 when none.
     qsizetype zeroAt = -1;
-    // The text was not well-formed as UTF-16 stands in for UTF-8 (a character that is
-    // not ASCII, an odd escape inside a character) and was decoded from its bytes.
-    bool fromBytes = false;
-
-    bool clean() const { return badEscapeAt < 0 && zeroAt < 0 && !fromBytes; }
     // A bad escape or a zero byte ended the decoded text early.
     bool cutShort() const { return badEscapeAt >= 0 || zeroAt >= 0; }
     QStringView escapeText() const { return QStringView(escape, escapeLength); }
@@ -141,12 +136,6 @@ QString decode(QStringView encoded, DecodeNotes* notes, bool log, DecodeObserver
 // The same as unmarshalString: logged, fast forms.
 QString decode(QStringView encoded);
 
-// For short texts that decode to ASCII: decodes `encoded` into `out` and returns the
-// length, or -1 when the text holds anything but literal ASCII and escapes of ASCII
-// bytes other than zero, or more than `capacity` characters. When it is not -1,
-// decode() gives the same characters and reports nothing.
-qsizetype decodeAscii(QStringView encoded, char* out, qsizetype capacity);
-
 // The first unit from `from` on that is `first`, `second` or `third`, or `end`.
 inline const char16_t* findAny(const char16_t* from, const char16_t* end, char16_t first, char16_t second,
                                char16_t third, Form form = Form::Fast)
@@ -156,42 +145,6 @@ inline const char16_t* findAny(const char16_t* from, const char16_t* end, char16
         ++p;
     return p;
 }
-
-// A problem in an encoded text, at an index of that text.
-struct Problem
-{
-    ZEPParseError::Kind kind;
-    qsizetype at;
-};
-
-// The problems of an encoded text: the first of each kind, by position.
-struct Problems
-{
-    Problem list[6];
-    int count = 0;
-
-    bool empty() const { return count == 0; }
-    const Problem* begin() const { return list; }
-    const Problem* end() const { return list + count; }
-};
-
-// The problems of `encoded` (BadEscape, ShortEscape, ZeroByte, BadUtf8, Unescaped),
-// given what decoding it noted. After a zero byte only a bad escape still counts, as
-// the decoder still reports one; nothing counts after a bad escape.
-Problems inspect(QStringView encoded, const DecodeNotes& notes);
-// The same for a text that was not decoded.
-Problems inspect(QStringView encoded);
-
-// Whether `encoded` is exactly what marshalString writes for the text it decodes to:
-// plain characters, and lower-case escapes of bytes that are not plain, not zero, and
-// form UTF-8.
-bool isWrittenEncoding(QStringView encoded);
-
-// Whether `body` is a list text as the writer writes it, encoded once more as it is
-// written after the tag of a list value: "#", the count, ":" and lower-case escapes of
-// items whose escapes all read as UTF-8, as many items as the count. Such a text has
-// no problem at any level; looked at without decoding it.
-bool isWrittenListBody(QStringView body);
 
 // How an encoded list text splits: the items from `itemsAt` on, `count` of them,
 // ending at `itemsEnd` (before a closing "," that the count leaves out).

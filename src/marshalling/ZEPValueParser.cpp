@@ -158,8 +158,7 @@ void checkList(QStringView held, QStringView body, qsizetype bodyAt, qsizetype v
                 zepcoding::decodeInto(body, decoded.data(), nullptr, false, &mapper);
                 mapped = true;
             }
-            const QStringView detail
-                = problem.kind == ZEPParseError::BadEscape ? notes.escapeText() : QStringView();
+            const QStringView detail = problem.kind == ZEPParseError::BadEscape ? notes.escapeText() : QStringView();
             target.report(problem.kind, bodyAt + map.sourceOf(itemAt + problem.at), detail, index);
         }
         return target.wantsMore();

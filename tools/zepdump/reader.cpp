@@ -54,6 +54,15 @@ bool itemsInWrittenOrder(QStringView text)
     return true;
 }
 
+// Whether `encoded` is exactly what the writer writes for `decoded`, the text it
+// decodes to.
+bool isWrittenAs(QStringView decoded, QStringView encoded)
+{
+    QString again;
+    zepcoding::appendEncoded(again, decoded);
+    return again == encoded;
+}
+
 // Collects the entries of a dictionary text for the JSON form.
 class EntriesBuilder final : public zepreader::ReaderSink
 {
@@ -77,8 +86,8 @@ public:
         entry.kind = Kind::Dictionary;
         entry.cutShort = m_cut.take();
         entry.insideRaw = m_open.back().insideRaw;
-        entry.reproducible = item.written.size() == item.valueText.size()
-            && zepcoding::isWrittenEncoding(item.valueText.mid(1)) && itemsInWrittenOrder(text);
+        entry.reproducible = item.written.size() == item.valueText.size() && itemsInWrittenOrder(text)
+            && isWrittenAs(text, item.valueText.mid(1));
         if (!entry.reproducible && !entry.insideRaw)
             entry.written = item.written.toString();
         const bool carriesRaw = entry.insideRaw || !entry.reproducible;
