@@ -67,6 +67,30 @@ inline void trimSlack(QString& text)
         text.squeeze();
 }
 
+// The number that `text` stands for when it is written the way QString::number writes
+// a 32-bit number of at most nine digits, which QString::toInt reads back unchanged:
+// read without Qt's number rules. False for every other text.
+inline bool readDecimal(QStringView text, qint32& number)
+{
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    const bool negative = p < end && *p == u'-';
+    if (negative)
+        ++p;
+    const qsizetype digits = end - p;
+    if (digits < 1 || digits > 9 || (*p == u'0' && (digits > 1 || negative)))
+        return false;
+    qint32 magnitude = 0;
+    for (; p < end; ++p) {
+        const unsigned digit = unsigned(*p) - u'0';
+        if (digit > 9)
+            return false;
+        magnitude = magnitude * 10 + qint32(digit);
+    }
+    number = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // QString::toInt by Qt 5's rules on either Qt: the white space it passes over at both
 // ends is any Unicode white space, where Qt 6 passes over ASCII blanks only.
 inline qint32 toInt32(QStringView text, int base, bool* ok)

@@ -116,12 +116,6 @@ qsizetype PositionMap::sourceOf(qsizetype decoded) const
     return s + (decoded - d);
 }
 
-DecodeReport::DecodeReport(PositionMap* map)
-    : DecodeObserver(map != nullptr)
-    , m_map(map)
-{
-}
-
 void DecodeReport::restart()
 {
     m_count = 0;

@@ -65,7 +65,11 @@ struct CodingProblem
 class DecodeReport final : public zepcoding::DecodeObserver
 {
 public:
-    explicit DecodeReport(PositionMap* map = nullptr);
+    explicit DecodeReport(PositionMap* map = nullptr)
+        : DecodeObserver(map != nullptr)
+        , m_map(map)
+    {
+    }
 
     void restart() override;
     void token(qsizetype at, qsizetype decodedWidth, qsizetype sourceWidth) override;
@@ -81,6 +85,16 @@ private:
     CodingProblem m_problems[5];
     int m_count = 0;
 };
+
+// Makes `error` say NoError, as a reporting reader starts: without touching an empty
+// path, which a read that finds nothing does not pay for.
+inline void clearError(ZEPParseError& error)
+{
+    error.kind = ZEPParseError::NoError;
+    error.offset = -1;
+    if (!error.itemPath.isEmpty())
+        error.itemPath.clear();
+}
 
 } // namespace zepreader
 

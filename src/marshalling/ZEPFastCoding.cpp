@@ -65,14 +65,18 @@ inline __m128i byteRange(__m128i bytes, char low, int count)
     return _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(char(0x80 - low))), _mm_set1_epi8(char(count - 128)));
 }
 
-// Which of the 16 units at `p` are plain, one bit per unit: as for plainUnits, setting
-// bit 5 folds capitals onto small letters and nothing else onto them.
-inline unsigned plainMask(const char16_t* p)
+// Which of the 16 units at `p` are plain or `separator` (bytes of one ASCII unit), one
+// bit per unit: as for plainUnits, setting bit 5 folds capitals onto small letters and
+// nothing else onto them.
+template <bool separated>
+Q_ALWAYS_INLINE unsigned plainMask(const char16_t* p, __m128i separator)
 {
     const __m128i bytes = bytesOf(p);
-    const __m128i plain = _mm_or_si128(
+    __m128i plain = _mm_or_si128(
         _mm_or_si128(byteRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26), byteRange(bytes, '0', 10)),
         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))));
+    if constexpr (separated)
+        plain = _mm_or_si128(plain, _mm_cmpeq_epi8(bytes, separator));
     return unsigned(_mm_movemask_epi8(plain));
 }
 
@@ -83,7 +87,7 @@ inline unsigned lowestBit(unsigned bits)
 }
 
 // Which of the 16 units at `p` are literal (see literalUnits), one bit per unit.
-inline unsigned literalMask(const char16_t* p)
+Q_ALWAYS_INLINE unsigned literalMask(const char16_t* p)
 {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
@@ -105,7 +109,7 @@ inline bool encodeUnits(const char16_t*& p, const char16_t* stop, const char16_t
 // A character of two to four bytes whose bytes are escapes at `p`, `lead` being the
 // first of them (at least 0xC2), written as one or two units. Only the well-formed
 // forms: false for anything else, which the plain loop takes. Needs 12 units at `p`.
-inline bool commonCharacter(const char16_t*& p, char16_t*& o, int lead)
+Q_ALWAYS_INLINE bool commonCharacter(const char16_t*& p, char16_t*& o, int lead)
 {
     if (lead <= 0xDF) {
         if (p[3] != u'!')
@@ -150,18 +154,20 @@ inline bool commonCharacter(const char16_t*& p, char16_t*& o, int lead)
 
 // Decodes the common text from `from` on, stopping 32 units before the end so that
 // no read in here needs a bound check. The output never runs ahead of the input, so
-// it has room for what is copied here too. `strict` takes only plain literals.
+// it has room for what is copied here too. `strict` takes only plain literals, and
+// `separator` with `separated`.
 //
 // The text is taken 16 units at a time: where the units that are not literal stand is
 // known for the whole window at once, so finding the next one does not wait for the
 // previous load.
-template <bool strict>
-inline void decodeCommon(const char16_t*& from, const char16_t* end, char16_t*& to)
+template <bool strict, bool separated = false>
+inline void decodeCommon(const char16_t*& from, const char16_t* end, char16_t*& to, char separator)
 {
     const char16_t* p = from;
     char16_t* o = to;
+    const __m128i separatorBytes = _mm_set1_epi8(separator);
     while (end - p >= 32) {
-        const unsigned literal = strict ? plainMask(p) : literalMask(p);
+        const unsigned literal = strict ? plainMask<separated>(p, separatorBytes) : literalMask(p);
         if (literal == 0xFFFFu) {
             std::memcpy(o, p, 16 * sizeof(char16_t));
             p += 16;
@@ -213,8 +219,8 @@ inline void decodeCommon(const char16_t*& from, const char16_t* end, char16_t*& 
 // The last units of a text, fewer than decodeCommon needs, decoded the same way from a
 // copy padded with zeros: a zero unit is neither literal nor a digit, so nothing past
 // the end of the text is taken.
-template <bool strict>
-Q_ALWAYS_INLINE void decodeTail(const char16_t*& from, const char16_t* end, char16_t*& to)
+template <bool strict, bool separated = false>
+Q_ALWAYS_INLINE void decodeTail(const char16_t*& from, const char16_t* end, char16_t*& to, char separator)
 {
     constexpr qsizetype room = 64;
     char16_t in[room] = {};
@@ -223,7 +229,7 @@ Q_ALWAYS_INLINE void decodeTail(const char16_t*& from, const char16_t* end, char
     std::memcpy(in, from, std::size_t(length) * sizeof(char16_t));
     const char16_t* p = in;
     char16_t* o = out;
-    decodeCommon<strict>(p, in + room, o);
+    decodeCommon<strict, separated>(p, in + room, o, separator);
     std::memcpy(to, out, std::size_t(o - out) * sizeof(char16_t));
     to += o - out;
     from += p - in;
@@ -253,16 +259,22 @@ const char16_t* zepfast::encode(const char16_t* p, const char16_t* until, const 
 
 void zepfast::decode(const char16_t*& from, const char16_t* end, char16_t*& to)
 {
-    decodeCommon<false>(from, end, to);
+    decodeCommon<false>(from, end, to, '-');
     if (end - from < 32)
-        decodeTail<false>(from, end, to);
+        decodeTail<false>(from, end, to, '-');
 }
 
-void zepfast::decodeStrict(const char16_t*& from, const char16_t* end, char16_t*& to)
+void zepfast::decodeStrict(const char16_t*& from, const char16_t* end, char16_t*& to, char16_t separator)
 {
-    decodeCommon<true>(from, end, to);
+    if (separator == 0) {
+        decodeCommon<true>(from, end, to, 0);
+        if (end - from < 32)
+            decodeTail<true>(from, end, to, 0);
+        return;
+    }
+    decodeCommon<true, true>(from, end, to, char(separator));
     if (end - from < 32)
-        decodeTail<true>(from, end, to);
+        decodeTail<true, true>(from, end, to, char(separator));
 }
 
 const char16_t* zepfast::findAny(const char16_t* from, const char16_t* end, char16_t first, char16_t second,
@@ -284,6 +296,15 @@ const char16_t* zepfast::findAny(const char16_t* from, const char16_t* end, char
         if (found)
             return p + lowestBit(found);
     }
+    return p;
+}
+
+const char16_t* zepfast::count(const char16_t* from, const char16_t* end, char16_t unit, qsizetype& count)
+{
+    const __m128i units = _mm_set1_epi8(char(unit));
+    const char16_t* p = from;
+    for (; end - p >= 16; p += 16)
+        count += __builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytesOf(p), units))));
     return p;
 }
 

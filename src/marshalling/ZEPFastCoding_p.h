@@ -25,6 +25,10 @@
 
 namespace zepfast {
 
+// Fewer units than this the plain loop decodes faster: a text's last units go through
+// a padded copy in the fast form.
+constexpr qsizetype kDecodeMinimum = 16;
+
 #if ZEPBASE_FAST_CODING_SSE2
 
 constexpr bool kAvailable = true;
@@ -40,13 +44,18 @@ const char16_t* encode(const char16_t* from, const char16_t* until, const char16
 // characters of two to four bytes), onto `to`, which never runs ahead of `from`.
 // Leaves `from` at the first thing it does not take, or at `end`.
 void decode(const char16_t*& from, const char16_t* end, char16_t*& to);
-// The same, taking only the 64 plain characters as literals: every other literal is
-// left to the plain loop, for a decoding that reports them.
-void decodeStrict(const char16_t*& from, const char16_t* end, char16_t*& to);
+// The same, taking only the 64 plain characters and `separator` (ASCII, or 0 for
+// none) as literals: every other literal is left to the plain loop, for a decoding
+// that reports them.
+void decodeStrict(const char16_t*& from, const char16_t* end, char16_t*& to, char16_t separator);
 
 // Skips whole blocks of units holding none of the three; returns the first of the
 // three found, or where fewer units are left than a block.
 const char16_t* findAny(const char16_t* from, const char16_t* end, char16_t first, char16_t second, char16_t third);
+
+// Counts `unit` (ASCII) in whole blocks from `from` on, into `count`; returns where
+// fewer units are left than a block.
+const char16_t* count(const char16_t* from, const char16_t* end, char16_t unit, qsizetype& count);
 
 #else
 
@@ -59,9 +68,14 @@ inline const char16_t* encode(const char16_t* from, const char16_t*, const char1
 
 inline void decode(const char16_t*&, const char16_t*, char16_t*&) { }
 
-inline void decodeStrict(const char16_t*&, const char16_t*, char16_t*&) { }
+inline void decodeStrict(const char16_t*&, const char16_t*, char16_t*&, char16_t) { }
 
 inline const char16_t* findAny(const char16_t* from, const char16_t*, char16_t, char16_t, char16_t)
+{
+    return from;
+}
+
+inline const char16_t* count(const char16_t* from, const char16_t*, char16_t, qsizetype&)
 {
     return from;
 }

@@ -179,6 +179,13 @@ struct Tell
                 observer->token(at, decodedWidth, sourceWidth);
         }
     }
+    // Whether a literal unit is one that encoded text holds.
+    bool stands(unsigned unit) const
+    {
+        if constexpr (observed)
+            return isPlainUnit(unit) || (unit == observer->separator && unit != 0);
+        return true;
+    }
     // The digits of an escape that read: Qt's rules take a sign or a blank among them.
     template <typename Unit>
     void digits(const Unit* digits, qsizetype count, qsizetype at) const
@@ -252,12 +259,14 @@ Q_ALWAYS_INLINE Direct decodeDirect(QStringView encoded, char16_t* out, const Te
         if constexpr (form == Form::Fast) {
             // The fast forms tell no places; for problems they leave every literal
             // that is not plain to the loop below.
-            if constexpr (!observed)
-                zepfast::decode(p, end, o);
-            else if (!tell.observer->places)
-                zepfast::decodeStrict(p, end, o);
-            if (p == end)
-                break;
+            if (end - p >= zepfast::kDecodeMinimum) {
+                if constexpr (!observed)
+                    zepfast::decode(p, end, o);
+                else if (!tell.observer->places)
+                    zepfast::decodeStrict(p, end, o, tell.observer->separator);
+                if (p == end)
+                    break;
+            }
         }
         // One literal, escape or character at a time.
         const unsigned u = *p;
@@ -271,7 +280,7 @@ Q_ALWAYS_INLINE Direct decodeDirect(QStringView encoded, char16_t* out, const Te
                 }
                 break;
             }
-            if (!isPlainUnit(u))
+            if (!tell.stands(u))
                 tell.problem(ZEPParseError::Unescaped, p - begin);
             *o++ = char16_t(u);
             ++p;
@@ -505,7 +514,7 @@ QString decodeBytes(QStringView encoded, Direct& result, const Tell<observed>& t
                 ++p;
                 continue;
             }
-            if (!isPlainUnit(u))
+            if (!tell.stands(u))
                 tell.problem(ZEPParseError::Unescaped, at);
             putUtf8(p, end, [&](unsigned byte) {
                 bytes.push_back(char(byte));
@@ -609,8 +618,6 @@ QString decodeAs(QStringView encoded, zepcoding::DecodeNotes* notes, bool log, c
 
 } // namespace
 
-zepcoding::DecodeObserver::~DecodeObserver() = default;
-
 void zepcoding::DecodeObserver::restart() { }
 
 void zepcoding::DecodeObserver::token(qsizetype, qsizetype, qsizetype) { }
@@ -658,11 +665,16 @@ zepcoding::ListShape zepcoding::listShape(QStringView text)
     }
     if (text.front() != u'#')
         return shape;
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    if (colon < 0)
+    const char16_t* const begin = text.utf16();
+    const char16_t* const end = begin + text.size();
+    const qsizetype colon = findAny(begin, end, u':', u':', u':') - begin;
+    if (colon == text.size())
         return shape;
-    bool ok = false;
-    const qint32 count = zeptext::toInt32(text.mid(1, colon - 1), 10, &ok);
+    const QStringView countText = text.mid(1, colon - 1);
+    qint32 count = 0;
+    bool ok = zeptext::readDecimal(countText, count);
+    if (!ok)
+        count = zeptext::toInt32(countText, 10, &ok);
     if (!ok)
         return shape;
 
@@ -672,7 +684,7 @@ zepcoding::ListShape zepcoding::listShape(QStringView text)
     // item text holds none. Lists written by marshalStringList always match the
     // first reading; the second keeps texts that were readable before readable.
     const QStringView itemText = text.mid(colon + 1);
-    const qsizetype commas = std::count(itemText.utf16(), itemText.utf16() + itemText.size(), u',');
+    const qsizetype commas = countOf(itemText, u',');
     qsizetype items = commas + 1;
     qsizetype itemEnd = itemText.size();
     if (items != count) {
@@ -711,7 +723,7 @@ QString unmarshalString(const QString& encoded, ZEPParseError* error)
 {
     if (!error)
         return zepcoding::decode(encoded);
-    *error = ZEPParseError();
+    zepreader::clearError(*error);
     zepreader::DecodeReport found;
     QString decoded = zepcoding::decode(encoded, nullptr, true, &found);
     if (!found.empty()) {
@@ -786,6 +798,6 @@ QStringList unmarshalStringList(const QString& encoded)
 QStringList unmarshalStringList(const QString& encoded, ZEPParseError* error)
 {
     if (error)
-        *error = ZEPParseError();
+        zepreader::clearError(*error);
     return readList(encoded, error);
 }

@@ -102,12 +102,14 @@ class DecodeObserver
 {
 public:
     // With `places`, every decoded unit's origin is told (through token()), and the
-    // fast forms, which tell none, stay out.
-    explicit DecodeObserver(bool wantsPlaces)
+    // fast forms, which tell none, stay out. A `separator` (ASCII, not "!") stands for
+    // itself and is no problem: for encoded texts joined by it, as a list's items are.
+    explicit DecodeObserver(bool wantsPlaces, char16_t joinedBy = 0)
         : places(wantsPlaces)
+        , separator(joinedBy)
     {
     }
-    virtual ~DecodeObserver();
+    virtual ~DecodeObserver() = default;
 
     // The decoding starts again from the text's bytes: forget what it told so far.
     virtual void restart();
@@ -121,6 +123,7 @@ public:
     virtual void problem(ZEPParseError::Kind kind, qsizetype at);
 
     const bool places;
+    const char16_t separator;
 };
 
 // The text that `encoded` stands for, written to `out`, which has room for
@@ -146,6 +149,17 @@ inline const char16_t* findAny(const char16_t* from, const char16_t* end, char16
     return p;
 }
 
+// How many times `unit` (ASCII) stands in `text`.
+inline qsizetype countOf(QStringView text, char16_t unit, Form form = Form::Fast)
+{
+    const char16_t* const end = text.utf16() + text.size();
+    qsizetype count = 0;
+    const char16_t* p = form == Form::Fast ? zepfast::count(text.utf16(), end, unit, count) : text.utf16();
+    for (; p < end; ++p)
+        count += *p == unit;
+    return count;
+}
+
 // How an encoded list text splits: the items from `itemsAt` on, `count` of them,
 // ending at `itemsEnd` (before a closing "," that the count leaves out).
 struct ListShape
@@ -164,15 +178,14 @@ ListShape listShape(QStringView text);
 template <typename Each>
 void forEachItem(QStringView text, const ListShape& shape, Each&& each)
 {
-    const QStringView items = text.left(shape.itemsEnd);
-    qsizetype position = shape.itemsAt;
+    const char16_t* const begin = text.utf16();
+    const char16_t* const end = begin + shape.itemsEnd;
+    const char16_t* item = begin + shape.itemsAt;
     for (qsizetype index = 0; index < shape.count; ++index) {
-        qsizetype next = items.indexOf(QLatin1Char(','), position);
-        if (next < 0)
-            next = shape.itemsEnd;
-        if (!each(index, items.mid(position, next - position), position))
+        const char16_t* const comma = findAny(item, end, u',', u',', u',');
+        if (!each(index, QStringView(item, comma - item), item - begin))
             return;
-        position = next + 1;
+        item = comma + 1;
     }
 }
 

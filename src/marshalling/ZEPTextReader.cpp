@@ -71,8 +71,9 @@ int ReaderSink::landingLevel(int level, const QString&, bool)
 TextReader::TextReader(ReaderSink& sink, const ReadOptions& options)
     : m_sink(sink)
     , m_options(options)
-    , m_reporting(options.problems != ReadOptions::Problems::None)
 {
+    if (options.problems == ReadOptions::Problems::None)
+        stop();
 }
 
 TextReader::~TextReader() = default;
@@ -132,14 +133,9 @@ qsizetype TextReader::inputOffset(qsizetype at)
     return at;
 }
 
-bool TextReader::wantsMore() const
-{
-    return m_reporting;
-}
-
 void TextReader::report(Kind kind, qsizetype at, QStringView detail, qsizetype listItem)
 {
-    if (!m_reporting)
+    if (!wantsMore())
         return;
     std::vector<PathStep> path;
     const int levels = int(m_levels.size());
@@ -158,7 +154,8 @@ void TextReader::report(Kind kind, qsizetype at, QStringView detail, qsizetype l
     problem.listItem = listItem;
     problem.detail = detail;
     m_sink.problem(problem);
-    m_reporting = m_options.problems == ReadOptions::Problems::Every;
+    if (m_options.problems != ReadOptions::Problems::Every)
+        stop();
 }
 
 bool TextReader::takeItem(Level& level, const char16_t* begin, const char16_t* end, bool commaEnds)
@@ -174,7 +171,7 @@ bool TextReader::takeItem(Level& level, const char16_t* begin, const char16_t* e
     // "k==" gives k and an empty value text.
     const char16_t* const valueStart = item.firstSeparator ? item.firstSeparator + 1 : nullptr;
     if (!valueStart || valueStart >= item.end || (item.secondSeparator && item.secondSeparator != item.end - 1)) {
-        if (m_reporting) {
+        if (wantsMore()) {
             const QStringView whole(begin, item.end - begin);
             report(whole.isEmpty() ? ZEPParseError::EmptyItem : ZEPParseError::NotAnItem, begin - level.text, whole,
                    -1);
@@ -208,7 +205,7 @@ bool TextReader::takeItem(Level& level, const char16_t* begin, const char16_t* e
         m_inItem = false;
         return true;
     }
-    ParsedValue parsed = parseValue(valueText, valueAt, m_reporting ? this : nullptr);
+    ParsedValue parsed = parseValue(valueText, valueAt, wantsMore() ? this : nullptr);
     m_sink.value(levelIndex, {key, item.keyHasDot, valueText, written}, parsed);
     m_inItem = false;
     return true;
@@ -243,14 +240,15 @@ TextReader::Level TextReader::decodedLevel(int level, QStringView body, qsizetyp
     zepcoding::DecodeNotes notes;
     Level decoded;
     qsizetype length = 0;
-    if (m_reporting) {
+    if (wantsMore()) {
         // For every problem, the map is made now, before the text it maps from is
         // overwritten; for the first only, when a problem comes.
         if (m_options.places && m_options.problems == ReadOptions::Problems::Every)
             decoded.map.reset(new PositionMap);
         DecodeReport found(decoded.map.get());
         length = zepcoding::decodeInto(body, text, &notes, true, &found);
-        reportDecoding(found, notes, bodyAt, *this);
+        if (!found.empty())
+            reportDecoding(found, notes, bodyAt, *this);
     } else {
         length = zepcoding::decodeInto(body, text, &notes, true);
     }

@@ -143,7 +143,6 @@ private:
         std::unique_ptr<PositionMap> map;
     };
 
-    bool wantsMore() const override;
     // A problem at `at` of the innermost open level's text.
     void report(ZEPParseError::Kind kind, qsizetype at, QStringView detail, qsizetype listItem) override;
 
@@ -162,7 +161,6 @@ private:
 
     ReaderSink& m_sink;
     const ReadOptions m_options;
-    bool m_reporting;
     // The open levels, the outermost first; most texts nest a few levels, which fit
     // without a block of their own.
     QVarLengthArray<Level, 8> m_levels;

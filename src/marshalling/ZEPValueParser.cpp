@@ -21,30 +21,6 @@ using zepreader::ProblemTarget;
 
 namespace {
 
-// The number that a body of plain characters stands for when it is written the way
-// QString::number writes a 32-bit number of at most nine digits, which QString::toInt
-// reads back unchanged. False for every other body.
-bool readCanonicalDecimal(QStringView body, qint32& number)
-{
-    const char16_t* p = body.utf16();
-    const char16_t* const end = p + body.size();
-    const bool negative = p < end && *p == u'-';
-    if (negative)
-        ++p;
-    const qsizetype digits = end - p;
-    if (digits < 1 || digits > 9 || (*p == u'0' && (digits > 1 || negative)))
-        return false;
-    qint32 magnitude = 0;
-    for (; p < end; ++p) {
-        const unsigned digit = unsigned(*p) - u'0';
-        if (digit > 9)
-            return false;
-        magnitude = magnitude * 10 + qint32(digit);
-    }
-    number = negative ? -magnitude : magnitude;
-    return true;
-}
-
 // The number that a decoded body stands for when it is decimal notation of the shape
 // that QString::number writes ("-1.5", "2e+08", "1.23457e-05") and the number is
 // normal. QString::toDouble rounds such a text correctly, as std::from_chars does, so
@@ -114,7 +90,8 @@ qsizetype decodeReported(QStringView encoded, qsizetype at, char16_t* out, zepco
         return zepcoding::decodeInto(encoded, out, &notes, true);
     zepreader::DecodeReport found;
     const qsizetype length = zepcoding::decodeInto(encoded, out, &notes, true, &found);
-    zepreader::reportDecoding(found, notes, at, *target);
+    if (!found.empty())
+        zepreader::reportDecoding(found, notes, at, *target);
     return length;
 }
 
@@ -125,9 +102,37 @@ QString decodeReported(QStringView encoded, qsizetype at, zepcoding::DecodeNotes
         return zepcoding::decode(encoded, &notes, true);
     zepreader::DecodeReport found;
     QString text = zepcoding::decode(encoded, &notes, true, &found);
-    zepreader::reportDecoding(found, notes, at, *target);
+    if (!found.empty())
+        zepreader::reportDecoding(found, notes, at, *target);
     return text;
 }
+
+// Whether the items of a list text, decoded all at once as texts joined by commas,
+// have no problem. An escape cut short by a comma does not read then, and a character
+// cut short by one is not UTF-8, so nothing an item has goes unseen; items that show
+// a problem so are looked at one by one.
+class ItemsLookClean final : public zepcoding::DecodeObserver
+{
+public:
+    static bool check(QStringView items)
+    {
+        QVarLengthArray<char16_t, 256> decoded(zepcoding::stringSize(items.size()));
+        ItemsLookClean observer;
+        zepcoding::decodeInto(items, decoded.data(), nullptr, false, &observer);
+        return observer.m_clean;
+    }
+
+    void restart() override { m_clean = true; }
+    void problem(ZEPParseError::Kind, qsizetype) override { m_clean = false; }
+
+private:
+    ItemsLookClean()
+        : DecodeObserver(false, u',')
+    {
+    }
+
+    bool m_clean = true;
+};
 
 // BadList for a held list text `held` that is not an encoded list, else the problems
 // of its items: positions in `held` are mapped to `body`, which it was decoded from at
@@ -141,11 +146,13 @@ void checkList(QStringView held, QStringView body, qsizetype bodyAt, qsizetype v
         target.report(ZEPParseError::BadList, valueAt, QStringView(), -1);
         return;
     }
+    if (ItemsLookClean::check(held.mid(shape.itemsAt, shape.itemsEnd - shape.itemsAt)))
+        return;
     zepreader::PositionMap map;
     bool mapped = false;
     QVarLengthArray<char16_t, 256> scratch;
     zepcoding::forEachItem(held, shape, [&](qsizetype index, QStringView item, qsizetype itemAt) {
-        scratch.resize(int(item.size()));
+        scratch.resize(zepcoding::stringSize(item.size()));
         zepreader::DecodeReport found;
         zepcoding::DecodeNotes notes;
         zepcoding::decodeInto(item, scratch.data(), &notes, false, &found);
@@ -153,7 +160,7 @@ void checkList(QStringView held, QStringView body, qsizetype bodyAt, qsizetype v
             if (!target.wantsMore())
                 return false;
             if (!mapped) {
-                QVarLengthArray<char16_t, 256> decoded(int(body.size()));
+                QVarLengthArray<char16_t, 256> decoded(zepcoding::stringSize(body.size()));
                 zepreader::DecodeReport mapper(&map);
                 zepcoding::decodeInto(body, decoded.data(), nullptr, false, &mapper);
                 mapped = true;
@@ -170,13 +177,13 @@ void checkList(QStringView held, QStringView body, qsizetype bodyAt, qsizetype v
 ProblemTarget::~ProblemTarget() = default;
 
 void zepreader::reportDecoding(const DecodeReport& report, const zepcoding::DecodeNotes& notes, qsizetype at,
-                               ProblemTarget& target, qsizetype listItem)
+                               ProblemTarget& target)
 {
     for (const CodingProblem& problem : report) {
         if (!target.wantsMore())
             return;
         const QStringView detail = problem.kind == ZEPParseError::BadEscape ? notes.escapeText() : QStringView();
-        target.report(problem.kind, at + problem.at, detail, listItem);
+        target.report(problem.kind, at + problem.at, detail, -1);
     }
 }
 
@@ -200,7 +207,7 @@ ParsedValue zepreader::parseValue(QStringView text, qsizetype valueAt, ProblemTa
     switch (tag) {
     case zepformat::kTagLong: {
         parsed.type = eLong;
-        if (readCanonicalDecimal(body, parsed.number))
+        if (zeptext::readDecimal(body, parsed.number))
             return parsed;
         bool ok = false;
         const qint32 number = zeptext::toInt32(decodeBody(), 10, &ok);
@@ -224,7 +231,7 @@ ParsedValue zepreader::parseValue(QStringView text, qsizetype valueAt, ProblemTa
     case zepformat::kTagDouble: {
         parsed.type = eDouble;
         // Read where it is decoded, without a string of its own.
-        QVarLengthArray<char16_t, 64> decoded(int(body.size()));
+        QVarLengthArray<char16_t, 64> decoded(zepcoding::stringSize(body.size()));
         const qsizetype length = decodeReported(body, bodyAt, decoded.data(), notes, target);
         parsed.cutShort = notes.cutShort();
         const QStringView number(decoded.data(), length);

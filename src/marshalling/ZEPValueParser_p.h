@@ -46,11 +46,18 @@ class ProblemTarget
 public:
     virtual ~ProblemTarget();
     // Whether more problems are looked for.
-    virtual bool wantsMore() const = 0;
+    bool wantsMore() const { return m_wantsMore; }
     // A problem at `at`; `detail` is the escape's characters after its "!" for
     // BadEscape, the kind letter for UnknownTag. `listItem` is the index of the list
     // item that holds it, or -1.
     virtual void report(ZEPParseError::Kind kind, qsizetype at, QStringView detail, qsizetype listItem) = 0;
+
+protected:
+    // No more problems are looked for.
+    void stop() { m_wantsMore = false; }
+
+private:
+    bool m_wantsMore = true;
 };
 
 // The value text `text`, which starts at `valueAt` of the text that holds it; its
@@ -59,7 +66,7 @@ ParsedValue parseValue(QStringView text, qsizetype valueAt = 0, ProblemTarget* t
 
 // The problems of a decoding of the encoded text at `at`, in order, to `target`.
 void reportDecoding(const DecodeReport& report, const zepcoding::DecodeNotes& notes, qsizetype at,
-                    ProblemTarget& target, qsizetype listItem = -1);
+                    ProblemTarget& target);
 
 // Puts what `parsed` holds into `slot`, replacing what it held: eNull for what is
 // not a plain value, the held text for a list.

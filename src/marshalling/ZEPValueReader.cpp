@@ -134,11 +134,11 @@ public:
     {
     }
 
-    bool wantsMore() const override { return m_error.kind == ZEPParseError::NoError; }
     void report(ZEPParseError::Kind kind, qsizetype at, QStringView, qsizetype) override
     {
         m_error.kind = kind;
         m_error.offset = at;
+        stop();
     }
 
 private:
@@ -148,7 +148,7 @@ private:
 void reset(ZEPParseError* error)
 {
     if (error)
-        *error = ZEPParseError();
+        zepreader::clearError(*error);
 }
 
 // Gives a dictionary's reference back unless the read that fills it returns: an
