@@ -9,7 +9,8 @@
 #                                the tests under address+undefined+leak, then thread sanitizer
 #   ./build.sh install-check     the Qt 5 and the Qt 6 build installed into one prefix; a CMake
 #                                and a pkg-config client of each and the examples against it
-#   ./build.sh bench             Release build of the benchmarks, print the ratio report
+#   ./build.sh bench [qt6]       Release build of the benchmarks, print the ratio report
+#                                (against Qt 6 with qt6)
 #   ./build.sh fuzz [SECONDS]    build the libFuzzer targets and run each for SECONDS (60)
 #   ./build.sh mingw             cross-compile the Windows port and run its test under wine
 #   ./build.sh format [--fix]    check (or fix) the formatting of every C++ file
@@ -114,7 +115,8 @@ mode_install_check() {
 }
 
 # Release build of the benchmarks and the ratio report.
-#   ./build.sh bench [extra Google Benchmark flags]
+#   ./build.sh bench [qt6] [extra Google Benchmark flags]
+# qt6 builds and runs them against Qt 6 (the bench-qt6 preset, build-bench-qt6/).
 # Environment: BENCH_REPETITIONS (5), BENCH_MIN_TIME (seconds per repetition, 0.05),
 # BENCH_RUNS (whole runs, 3: each row is the median over the runs of its per-run
 # medians), BENCH_MEMORY_RUNS (3). Writes build-bench/bench-results-<run>.json (Google
@@ -123,10 +125,15 @@ mode_install_check() {
 mode_bench() {
     local repetitions=${BENCH_REPETITIONS:-5} min_time=${BENCH_MIN_TIME:-0.05}
     local memory_runs=${BENCH_MEMORY_RUNS:-3} runs=${BENCH_RUNS:-3}
-    local dir run out console results=()
-    dir=$(preset_dir bench)
+    local preset=bench dir run out console results=()
+    if [ "${1:-}" = qt6 ]; then
+        preset=bench-qt6
+        shift
+        need_packages "${QT6_PACKAGES[@]}"
+    fi
+    dir=$(preset_dir "$preset")
     need_packages libbenchmark-dev libboost-dev python3
-    configure_and_build bench --target zepbase_bench zepbase_bench_memory zepdump
+    configure_and_build "$preset" --target zepbase_bench zepbase_bench_memory zepbase_bench_probe zepdump
     for run in $(seq 1 "$runs"); do
         if [ "$runs" -eq 1 ]; then
             out="$dir/bench-results.json"
@@ -293,7 +300,7 @@ mode_format() {
 }
 
 usage() {
-    echo "usage: $0 demo | test [PRESET] | qt6 | sanitize [address|thread] | install-check | bench [FLAGS]" \
+    echo "usage: $0 demo | test [PRESET] | qt6 | sanitize [address|thread] | install-check | bench [qt6] [FLAGS]" \
          "| fuzz [SECONDS] | mingw | format [--fix]" >&2
     exit 2
 }
