@@ -3,9 +3,11 @@
 //
 //   zepbase_bench_probe count <row> plain|reporting <calls>
 //       run under `valgrind --tool=callgrind --collect-atstart=no`: only the calls are
-//       counted (bench/probe.py divides by <calls> and prints the table)
+//       counted (bench/probe.py divides by <calls> and prints the table); a writing
+//       row has one form
 //   zepbase_bench_probe faults <row> <calls>
-//       prints "<row> <minor page faults per call>" over <calls> calls after one
+//       prints "<row> <minor page faults per call>" over <calls> calls after three,
+//       once the allocator has settled on its thresholds for blocks of that size
 //
 // Reading rows (count): dictionary (settings 1000+10x10), nested100, nested999,
 // values (the six value texts of the worked example), list (1,000 short items),
@@ -139,7 +141,9 @@ int usage(const char* self)
 int main(int argc, char** argv)
 {
     if (argc == 5 && is(argv[1], "count")) {
-        const Call call = readingCall(argv[2], is(argv[3], "reporting"));
+        Call call = readingCall(argv[2], is(argv[3], "reporting"));
+        if (!call)
+            call = writingCall(argv[2]);
         const int calls = std::atoi(argv[4]);
         if (!call || calls < 1)
             return usage(argv[0]);
@@ -155,7 +159,8 @@ int main(int argc, char** argv)
         const int calls = std::atoi(argv[3]);
         if (!call || calls < 1)
             return usage(argv[0]);
-        call();
+        for (int i = 0; i < 3; ++i)
+            call();
         const long before = minorFaults();
         for (int i = 0; i < calls; ++i)
             call();

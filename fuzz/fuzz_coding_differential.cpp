@@ -198,6 +198,19 @@ void checkEncoding(const QString& text)
         expected += zepformat::isPlainByte(byte) ? QString(QChar(byte)) : QString::asprintf("!%02x", byte);
     }
     CHECK(plain.mid(6) == expected, "the encoding is not the escaped bytes of toUtf8", text);
+
+    // Measured as it is written, and written within its room.
+    const zepcoding::EncodedSize size = zepcoding::measureEncoding(text, Form::Fast);
+    const zepcoding::EncodedSize definition = zepcoding::measureEncoding(text, Form::Plain);
+    SAME(size.units == definition.units && size.escapes == definition.escapes, "measureEncoding", text);
+    CHECK(size.units == expected.size() && size.escapes == expected.count(QLatin1Char('!')), "measured length", text);
+    constexpr char16_t kGuard = 0xfffe;
+    std::vector<char16_t> room(std::size_t(size.units + zepcoding::kEncodeSlack + 8), kGuard);
+    const char16_t* const written = zepcoding::encodeInto(text, room.data(), Form::Fast);
+    CHECK(written - room.data() == size.units && QStringView(room.data(), size.units) == expected, "encodeInto", text);
+    CHECK(std::all_of(room.begin() + size.units + zepcoding::kEncodeSlack, room.end(),
+                      [](char16_t unit) { return unit == kGuard; }),
+          "encodeInto wrote past its room", text);
     checkDecoding(plain.mid(6));
 }
 

@@ -48,6 +48,18 @@ Q_NEVER_INLINE inline void appendDecimal(QString& out, qint64 value)
     out.append(reinterpret_cast<const QChar*>(first), int(end - first));
 }
 
+// How many characters appendDecimal() appends for `value`.
+inline qsizetype decimalLength(qint64 value)
+{
+    quint64 magnitude = value < 0 ? 0u - quint64(value) : quint64(value);
+    qsizetype length = value < 0 ? 2 : 1;
+    while (magnitude >= 10) {
+        magnitude /= 10;
+        ++length;
+    }
+    return length;
+}
+
 // Appends `count` UTF-16 units. Qt 5 counts in int; every run appended this way is
 // part of a QString already, whose size fits.
 inline void appendUnits(QString& out, const char16_t* units, qsizetype count)

@@ -123,16 +123,6 @@ inline bool encodeUnit(const char16_t*& p, const char16_t* end, char16_t*& o)
     return true;
 }
 
-// Input units the encoder handles between two checks of the output's room, and the
-// room they need: a unit costs at most 9 output units (three escapes); a surrogate
-// pair that starts on the last unit of a chunk reads one unit past it (+3), and the
-// last 8-byte write may reach one unit past the output (+1).
-constexpr qsizetype kEncodeChunk = 256;
-constexpr qsizetype encodeBound(qsizetype units)
-{
-    return 9 * units + 4;
-}
-
 } // namespace zepcoding
 
 #endif // ZEPBASE_ZEPCODINGTABLES_P_H

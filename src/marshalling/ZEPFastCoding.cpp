@@ -11,6 +11,7 @@
 
 #include <emmintrin.h>
 
+#include <cstdint>
 #include <cstring>
 
 using namespace zepcoding;
@@ -65,19 +66,42 @@ inline __m128i byteRange(__m128i bytes, char low, int count)
     return _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(char(0x80 - low))), _mm_set1_epi8(char(count - 128)));
 }
 
+// Which of 16 bytes are plain, as bytes of 0xFF and 0: as for plainUnits, setting bit
+// 5 folds capitals onto small letters and nothing else onto them.
+Q_ALWAYS_INLINE __m128i plainByteMask(__m128i bytes)
+{
+    return _mm_or_si128(
+        _mm_or_si128(byteRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26), byteRange(bytes, '0', 10)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))));
+}
+
 // Which of the 16 units at `p` are plain or `separator` (bytes of one ASCII unit), one
-// bit per unit: as for plainUnits, setting bit 5 folds capitals onto small letters and
-// nothing else onto them.
+// bit per unit.
 template <bool separated>
 Q_ALWAYS_INLINE unsigned plainMask(const char16_t* p, __m128i separator)
 {
     const __m128i bytes = bytesOf(p);
-    __m128i plain = _mm_or_si128(
-        _mm_or_si128(byteRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26), byteRange(bytes, '0', 10)),
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))));
+    __m128i plain = plainByteMask(bytes);
     if constexpr (separated)
         plain = _mm_or_si128(plain, _mm_cmpeq_epi8(bytes, separator));
     return unsigned(_mm_movemask_epi8(plain));
+}
+
+// The set bits of a 16-bit mask.
+inline int bitsOf(unsigned mask)
+{
+    static constexpr struct Counts
+    {
+        uint8_t of[256];
+        constexpr Counts()
+            : of()
+        {
+            for (int byte = 0; byte < 256; ++byte)
+                of[byte] = uint8_t((byte & 1) + (byte >> 1 & 1) + (byte >> 2 & 1) + (byte >> 3 & 1) + (byte >> 4 & 1)
+                                   + (byte >> 5 & 1) + (byte >> 6 & 1) + (byte >> 7 & 1));
+        }
+    } counts;
+    return counts.of[mask & 0xFF] + counts.of[(mask >> 8) & 0xFF];
 }
 
 // The index of the lowest set bit of `bits`, which is not 0.
@@ -237,20 +261,20 @@ Q_ALWAYS_INLINE void decodeTail(const char16_t*& from, const char16_t* end, char
 
 } // namespace
 
-const char16_t* zepfast::encode(const char16_t* p, const char16_t* until, const char16_t* end, char16_t*& to)
+const char16_t* zepfast::encode(const char16_t* p, const char16_t* end, char16_t*& to)
 {
     char16_t* o = to;
-    while (p < until) {
+    while (p < end) {
         // Eight units at a time while they are all plain; otherwise one by one up to
         // the end of those eight. Short runs go through the table instead, which keeps
         // the loop free of data-dependent steps.
-        const bool wide = until - p >= 8;
+        const bool wide = end - p >= 8;
         if (wide && copyIfAll(p, o, plainUnits)) {
             p += 8;
             o += 8;
             continue;
         }
-        if (!encodeUnits(p, wide ? p + 8 : until, end, o))
+        if (!encodeUnits(p, wide ? p + 8 : end, end, o))
             break;
     }
     to = o;
@@ -299,12 +323,59 @@ const char16_t* zepfast::findAny(const char16_t* from, const char16_t* end, char
     return p;
 }
 
+const char16_t* zepfast::skipPlain(const char16_t* from, const char16_t* end)
+{
+    const __m128i none = _mm_setzero_si128();
+    const char16_t* p = from;
+    for (; end - p >= 16; p += 16) {
+        if (plainMask<false>(p, none) != 0xFFFFu)
+            break;
+    }
+    return p;
+}
+
+const char16_t* zepfast::measure(const char16_t* from, const char16_t* end, qsizetype& units, qsizetype& escapes)
+{
+    // Sixteen units at a time while they are all ASCII but zero, eight while they are
+    // all characters of three UTF-8 bytes: the two shapes of nearly all text.
+    const __m128i none = _mm_setzero_si128();
+    const char16_t* p = from;
+    while (end - p >= 16) {
+        // As bytes, ASCII but zero is 1 to 0x7F: every other unit packs to 0 or to a
+        // byte from 0x80 on, negative as a signed byte.
+        const __m128i bytes = bytesOf(p);
+        if (_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, none)) == 0xFFFF) {
+            const int escaped = 16 - bitsOf(unsigned(_mm_movemask_epi8(plainByteMask(bytes))));
+            units += 16 + 2 * escaped;
+            escapes += escaped;
+            p += 16;
+            continue;
+        }
+        // From U+0800 on, surrogates left out: they compare as negative units.
+        bool wide = true;
+        for (int half = 0; half < 2 && wide; ++half) {
+            const __m128i units8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * half));
+            const __m128i surrogate
+                = _mm_cmpeq_epi16(_mm_and_si128(units8, _mm_set1_epi16(short(0xF800))), _mm_set1_epi16(short(0xD800)));
+            const __m128i large
+                = _mm_or_si128(_mm_cmpgt_epi16(units8, _mm_set1_epi16(0x7FF)), _mm_cmplt_epi16(units8, none));
+            wide = _mm_movemask_epi8(_mm_andnot_si128(surrogate, large)) == 0xFFFF;
+        }
+        if (!wide)
+            break;
+        units += 16 * 9;
+        escapes += 16 * 3;
+        p += 16;
+    }
+    return p;
+}
+
 const char16_t* zepfast::count(const char16_t* from, const char16_t* end, char16_t unit, qsizetype& count)
 {
     const __m128i units = _mm_set1_epi8(char(unit));
     const char16_t* p = from;
     for (; end - p >= 16; p += 16)
-        count += __builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytesOf(p), units))));
+        count += bitsOf(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytesOf(p), units))));
     return p;
 }
 

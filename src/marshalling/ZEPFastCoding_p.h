@@ -33,11 +33,10 @@ constexpr qsizetype kDecodeMinimum = 16;
 
 constexpr bool kAvailable = true;
 
-// Encodes the units from `from` up to `until` (at most kEncodeChunk of them) onto `to`,
-// which has room for encodeBound(until - from) units, and returns where it stopped:
-// `until`, or a U+0000, which it leaves to the plain loop. A pair may start at
-// `until - 1` and end at `end`, the end of the whole text.
-const char16_t* encode(const char16_t* from, const char16_t* until, const char16_t* end, char16_t*& to);
+// Encodes the units from `from` up to `end` onto `to`, which has room for their
+// encoding (zepcoding::encodeInto), and returns where it stopped: `end`, or a U+0000,
+// which it leaves to the plain loop.
+const char16_t* encode(const char16_t* from, const char16_t* end, char16_t*& to);
 
 // Decodes from `from` on while the text holds only what nearly all encoded text is
 // made of (literal ASCII, escapes of ASCII bytes other than zero, well-formed
@@ -53,6 +52,15 @@ void decodeStrict(const char16_t*& from, const char16_t* end, char16_t*& to, cha
 // three found, or where fewer units are left than a block.
 const char16_t* findAny(const char16_t* from, const char16_t* end, char16_t first, char16_t second, char16_t third);
 
+// Skips whole blocks of plain units; returns the first block that holds another unit
+// (not necessarily that unit), or where fewer units are left than a block.
+const char16_t* skipPlain(const char16_t* from, const char16_t* end);
+
+// Adds the length of the encoded form of the units from `from` on, and its escapes,
+// to `units` and `escapes`, a block at a time while a block holds ASCII without
+// U+0000 only or characters of three UTF-8 bytes only; returns where it stopped.
+const char16_t* measure(const char16_t* from, const char16_t* end, qsizetype& units, qsizetype& escapes);
+
 // Counts `unit` (ASCII) in whole blocks from `from` on, into `count`; returns where
 // fewer units are left than a block.
 const char16_t* count(const char16_t* from, const char16_t* end, char16_t unit, qsizetype& count);
@@ -61,7 +69,7 @@ const char16_t* count(const char16_t* from, const char16_t* end, char16_t unit, 
 
 constexpr bool kAvailable = false;
 
-inline const char16_t* encode(const char16_t* from, const char16_t*, const char16_t*, char16_t*&)
+inline const char16_t* encode(const char16_t* from, const char16_t*, char16_t*&)
 {
     return from;
 }
@@ -76,6 +84,16 @@ inline const char16_t* findAny(const char16_t* from, const char16_t*, char16_t, 
 }
 
 inline const char16_t* count(const char16_t* from, const char16_t*, char16_t, qsizetype&)
+{
+    return from;
+}
+
+inline const char16_t* skipPlain(const char16_t* from, const char16_t*)
+{
+    return from;
+}
+
+inline const char16_t* measure(const char16_t* from, const char16_t*, qsizetype&, qsizetype&)
 {
     return from;
 }

@@ -37,42 +37,73 @@ using zeptext::putUtf8;
 namespace {
 
 template <Form form>
-void appendEncodedAs(QString& out, QStringView text)
+zepcoding::EncodedSize measureAs(QStringView text)
 {
-    const qsizetype start = out.size();
+    zepcoding::EncodedSize size;
     const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
-    qsizetype written = start;
-
     while (p < end) {
-        const char16_t* const chunkEnd = p + std::min<qsizetype>(end - p, kEncodeChunk);
-        out.resize(zepcoding::stringSize(written + encodeBound(chunkEnd - p)));
-        char16_t* const base = reinterpret_cast<char16_t*>(out.data());
-        char16_t* o = base + written;
-        while (p < chunkEnd) {
-            if constexpr (form == Form::Fast) {
-                p = zepfast::encode(p, chunkEnd, end, o);
-                if (p >= chunkEnd)
-                    break;
-            }
-            if (!encodeUnit(p, end, o)) {
-                out.resize(o - base);
-                return;
-            }
+        if constexpr (form == Form::Fast) {
+            p = zepfast::measure(p, end, size.units, size.escapes);
+            if (p == end)
+                break;
         }
-        written = o - base;
+        // One character at a time up to the end of the block the fast form stopped at.
+        const char16_t* const stop = std::min(end, p + 16);
+        while (p < stop) {
+            const unsigned u = *p;
+            if (u == 0)
+                return size;
+            if (isPlainUnit(u)) {
+                ++size.units;
+                ++p;
+                continue;
+            }
+            putUtf8(p, end, [&size](unsigned) {
+                size.units += 3;
+                ++size.escapes;
+            });
+        }
     }
-    out.resize(written);
+    return size;
+}
+
+template <Form form>
+char16_t* encodeAs(QStringView text, char16_t* o)
+{
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+        if constexpr (form == Form::Fast) {
+            p = zepfast::encode(p, end, o);
+            if (p == end)
+                break;
+        }
+        if (!encodeUnit(p, end, o))
+            break;
+    }
+    return o;
 }
 
 } // namespace
 
+zepcoding::EncodedSize zepcoding::measureEncoding(QStringView text, Form form)
+{
+    return form == Form::Fast ? measureAs<Form::Fast>(text) : measureAs<Form::Plain>(text);
+}
+
+char16_t* zepcoding::encodeInto(QStringView text, char16_t* out, Form form)
+{
+    return form == Form::Fast ? encodeAs<Form::Fast>(text, out) : encodeAs<Form::Plain>(text, out);
+}
+
 void zepcoding::appendEncoded(QString& out, QStringView text, Form form)
 {
-    if (form == Form::Fast)
-        appendEncodedAs<Form::Fast>(out, text);
-    else
-        appendEncodedAs<Form::Plain>(out, text);
+    const qsizetype start = out.size();
+    const qsizetype length = measureEncoding(text, form).units;
+    out.resize(stringSize(start + length + kEncodeSlack));
+    encodeInto(text, reinterpret_cast<char16_t*>(out.data()) + start, form);
+    out.resize(stringSize(start + length));
 }
 
 void zepcoding::RepeatedEncoding::encode(QStringView text)
@@ -83,7 +114,7 @@ void zepcoding::RepeatedEncoding::encode(QStringView text)
 
 qsizetype zepcoding::RepeatedEncoding::size(int times) const
 {
-    return m_once.size() + m_once.count(QLatin1Char('!')) * 2 * qsizetype(times - 1);
+    return m_once.size() + countOf(m_once, u'!') * 2 * qsizetype(times - 1);
 }
 
 void zepcoding::RepeatedEncoding::appendTo(QString& out, int times)
@@ -706,11 +737,22 @@ zepcoding::ListShape zepcoding::listShape(QStringView text)
 
 QString marshalString(const QString& text)
 {
-    QString encoded;
-    encoded.reserve(zepcoding::stringSize(std::min(
-        zepcoding::kMaxStringUnits, text.size() + encodeBound(std::min<qsizetype>(text.size(), kEncodeChunk)))));
-    zepcoding::appendEncoded(encoded, text);
-    zeptext::trimSlack(encoded);
+    // A text of plain characters only is its own encoding.
+    const char16_t* const begin = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = begin + text.size();
+    const char16_t* plain = zepfast::skipPlain(begin, end);
+    while (plain < end && isPlainUnit(*plain))
+        ++plain;
+    if (plain == end)
+        return text;
+    // Measured, then written once into a text of exactly its length.
+    const qsizetype prefix = plain - begin;
+    const qsizetype length = prefix + zepcoding::measureEncoding(QStringView(plain, end - plain)).units;
+    QString encoded(zepcoding::stringSize(length + zepcoding::kEncodeSlack), Qt::Uninitialized);
+    char16_t* const out = reinterpret_cast<char16_t*>(encoded.data());
+    std::copy(begin, plain, out);
+    zepcoding::encodeInto(QStringView(plain, end - plain), out + prefix);
+    encoded.resize(zepcoding::stringSize(length));
     return encoded;
 }
 
@@ -735,22 +777,24 @@ QString unmarshalString(const QString& encoded, ZEPParseError* error)
 
 QString marshalStringList(const QStringList& items)
 {
-    qsizetype estimate = 16;
-    for (const QString& item : items)
-        estimate += item.size() + 1;
+    // "#", the count, ":" and the items with a "," between each two, measured first and
+    // written once into a text of exactly that length.
     QString encoded;
-    encoded.reserve(zepcoding::stringSize(std::min(zepcoding::kMaxStringUnits, estimate + encodeBound(kEncodeChunk))));
     encoded.append(QLatin1Char('#'));
-    encoded.append(QString::number(items.size()));
+    zeptext::appendDecimal(encoded, items.size());
     encoded.append(QLatin1Char(':'));
+    qsizetype length = encoded.size() + std::max<qsizetype>(items.size() - 1, 0);
+    for (const QString& item : items)
+        length += zepcoding::measureEncoding(item).units;
+    const qsizetype start = encoded.size();
+    encoded.resize(zepcoding::stringSize(length + zepcoding::kEncodeSlack));
+    char16_t* out = reinterpret_cast<char16_t*>(encoded.data()) + start;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        if (i > 0) {
-            zepcoding::requireStringUnits(encoded.size() + 1);
-            encoded.append(QLatin1Char(','));
-        }
-        zepcoding::appendEncoded(encoded, items.at(i));
+        if (i > 0)
+            *out++ = u',';
+        out = zepcoding::encodeInto(items.at(i), out);
     }
-    zeptext::trimSlack(encoded);
+    encoded.resize(zepcoding::stringSize(length));
     return encoded;
 }
 

@@ -54,7 +54,22 @@ inline qsizetype stringSize(qsizetype units)
 }
 #endif
 
-// Appends the encoded form of `text`, up to its first U+0000, to `out`.
+// The length of the encoded form of `text` up to its first U+0000, and how many
+// escapes it holds.
+struct EncodedSize
+{
+    qsizetype units = 0;
+    qsizetype escapes = 0;
+};
+EncodedSize measureEncoding(QStringView text, Form form = Form::Fast);
+
+// How far past the end of what it encodes encodeInto may write.
+constexpr qsizetype kEncodeSlack = 3;
+// Writes the encoded form of `text`, up to its first U+0000, at `out`, which has room
+// for its length and kEncodeSlack units more; returns the end of what it encoded.
+char16_t* encodeInto(QStringView text, char16_t* out, Form form = Form::Fast);
+
+// Appends the encoded form of `text`, up to its first U+0000, to `out`, measured first.
 void appendEncoded(QString& out, QStringView text, Form form = Form::Fast);
 
 // Texts encoded several times over, as the texts of nested dictionaries hold them:
