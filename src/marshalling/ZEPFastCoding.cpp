@@ -1,7 +1,8 @@
 // The fast forms of the string coder (see ZEPFastCoding_p.h): SSE2 loads of 8 and 16
 // units, table lookups without data-dependent branches. Each does a stretch of text
 // the way the plain loops of ZEPStringCoding.cpp define it, and stops at anything
-// that needs a decision.
+// that needs a decision. The encoder's blocks of ASCII and of three-byte characters
+// take SSSE3's byte shuffle, on the processors that have it (asked once).
 
 #include "ZEPFastCoding_p.h"
 
@@ -10,6 +11,7 @@
 #include "ZEPCodingTables_p.h"
 
 #include <emmintrin.h>
+#include <tmmintrin.h>
 
 #include <cstdint>
 #include <cstring>
@@ -261,10 +263,214 @@ Q_ALWAYS_INLINE void decodeTail(const char16_t*& from, const char16_t* end, char
 
 } // namespace
 
+namespace {
+
+// Where the 72 units of the encoding of 8 characters of three UTF-8 bytes come from,
+// in blocks of 16: byte j of a block is byte from[block][s][j] of source s (a, b, c of
+// encodeBlocks, or the constant "!e"); 0x80 takes nothing.
+struct CjkTables
+{
+    uint8_t from[5][4][16];
+    constexpr CjkTables()
+        : from()
+    {
+        // Source 0: a, 1: b, 2: c, 3: the constant "!e" (bytes 0 and 1).
+        for (int j = 0; j < 80; ++j) {
+            const int character = j / 9;
+            const int slot = j % 9;
+            int source = 3;
+            int index = 0;
+            switch (slot) {
+            case 0:
+            case 3:
+            case 6:
+                index = 0;
+                break;
+            case 1:
+                index = 1;
+                break;
+            case 2:
+                source = 0;
+                index = character;
+                break;
+            case 4:
+                source = 0;
+                index = 8 + character;
+                break;
+            case 5:
+                source = 1;
+                index = character;
+                break;
+            case 7:
+                source = 1;
+                index = 8 + character;
+                break;
+            default:
+                source = 2;
+                index = character;
+                break;
+            }
+            for (int s = 0; s < 4; ++s)
+                from[j / 16][s][j % 16] = uint8_t(s == source && j < 72 ? index : 0x80);
+        }
+    }
+};
+
+alignas(16) constexpr CjkTables cjk;
+
+// Where the bytes of a half block of 8 ASCII units go in their encoding, for each mask
+// of which of them are escaped (bit i: unit i): output byte j is byte fromX[j] of X,
+// which holds the units' first output bytes (the unit itself, or "!") and then their
+// high hex digits, or byte fromY[j] of Y, their low hex digits; 0x80 takes nothing.
+struct ExpandTables
+{
+    uint8_t fromX[256][32];
+    uint8_t fromY[256][32];
+    uint8_t length[256];
+
+    constexpr ExpandTables()
+        : fromX()
+        , fromY()
+        , length()
+    {
+        for (int mask = 0; mask < 256; ++mask) {
+            int j = 0;
+            for (int i = 0; i < 8; ++i) {
+                fromX[mask][j] = uint8_t(i);
+                fromY[mask][j++] = 0x80;
+                if (mask & (1 << i)) {
+                    fromX[mask][j] = uint8_t(8 + i);
+                    fromY[mask][j++] = 0x80;
+                    fromX[mask][j] = 0x80;
+                    fromY[mask][j++] = uint8_t(i);
+                }
+            }
+            length[mask] = uint8_t(j);
+            for (; j < 32; ++j) {
+                fromX[mask][j] = 0x80;
+                fromY[mask][j] = 0x80;
+            }
+        }
+    }
+};
+
+constexpr ExpandTables expand;
+
+// The hex digit, in lower case, of each byte from 0 to 15.
+__attribute__((target("ssse3"))) inline __m128i hexDigits(__m128i nibbles)
+{
+    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
+    return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
+}
+
+// Writes the 16 bytes of `bytes`, as 16 units.
+__attribute__((target("ssse3"))) inline void storeUnits(char16_t* o, __m128i bytes)
+{
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(bytes, zero));
+}
+
+// Encodes blocks of 16 ASCII units without U+0000, and blocks of 8 characters of three
+// UTF-8 bytes, as long as they follow one another; returns where it stopped. Writes up
+// to 16 units past the end of what it encodes.
+__attribute__((target("ssse3"))) const char16_t* encodeBlocks(const char16_t* p, const char16_t* end, char16_t*& to)
+{
+    char16_t* o = to;
+    const __m128i none = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi8(0x0F);
+    for (;;) {
+        if (end - p >= 16) {
+            const __m128i bytes = bytesOf(p);
+            if (_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, none)) == 0xFFFF) {
+                const __m128i plainBytes = plainByteMask(bytes);
+                const unsigned plain = unsigned(_mm_movemask_epi8(plainBytes));
+                if (plain == 0xFFFFu) {
+                    storeUnits(o, bytes);
+                    o += 16;
+                    p += 16;
+                    continue;
+                }
+                // Per byte: the unit itself or "!", its high and its low hex digit.
+                const __m128i first
+                    = _mm_or_si128(_mm_and_si128(plainBytes, bytes), _mm_andnot_si128(plainBytes, _mm_set1_epi8('!')));
+                const __m128i high = hexDigits(_mm_and_si128(_mm_srli_epi16(bytes, 4), low));
+                const __m128i lowDigits = hexDigits(_mm_and_si128(bytes, low));
+                const unsigned escaped = ~plain & 0xFFFFu;
+                for (int half = 0; half < 2; ++half) {
+                    const unsigned mask = (escaped >> (8 * half)) & 0xFF;
+                    const __m128i x = half ? _mm_unpackhi_epi64(first, high) : _mm_unpacklo_epi64(first, high);
+                    const __m128i y = half ? _mm_srli_si128(lowDigits, 8) : lowDigits;
+                    const auto* fromX = reinterpret_cast<const __m128i*>(expand.fromX[mask]);
+                    const auto* fromY = reinterpret_cast<const __m128i*>(expand.fromY[mask]);
+                    const __m128i head = _mm_or_si128(_mm_shuffle_epi8(x, _mm_loadu_si128(fromX)),
+                                                      _mm_shuffle_epi8(y, _mm_loadu_si128(fromY)));
+                    const __m128i tail = _mm_or_si128(_mm_shuffle_epi8(x, _mm_loadu_si128(fromX + 1)),
+                                                      _mm_shuffle_epi8(y, _mm_loadu_si128(fromY + 1)));
+                    storeUnits(o, head);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpacklo_epi8(tail, none));
+                    o += expand.length[mask];
+                }
+                p += 16;
+                continue;
+            }
+        }
+        if (end - p < 8)
+            break;
+        // Eight characters of three bytes: U+0800 on, no surrogate. Each is written
+        // "!e" and its first hex digit, then "!" and two digits twice.
+        const __m128i units8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i surrogate
+            = _mm_cmpeq_epi16(_mm_and_si128(units8, _mm_set1_epi16(short(0xF800))), _mm_set1_epi16(short(0xD800)));
+        const __m128i large
+            = _mm_or_si128(_mm_cmpgt_epi16(units8, _mm_set1_epi16(0x7FF)), _mm_cmplt_epi16(units8, none));
+        if (_mm_movemask_epi8(_mm_andnot_si128(surrogate, large)) != 0xFFFF)
+            break;
+        // The nibbles that differ from one character to the next, as bytes: the code
+        // point's top four bits, then the second and the third byte's two hex digits.
+        const __m128i top = _mm_srli_epi16(units8, 12);
+        const __m128i second
+            = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(units8, 6), _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+        const __m128i third = _mm_or_si128(_mm_and_si128(units8, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+        const __m128i a = hexDigits(_mm_packus_epi16(top, _mm_srli_epi16(second, 4)));
+        const __m128i b
+            = hexDigits(_mm_packus_epi16(_mm_and_si128(second, _mm_set1_epi16(0x0F)), _mm_srli_epi16(third, 4)));
+        const __m128i c = hexDigits(_mm_packus_epi16(_mm_and_si128(third, _mm_set1_epi16(0x0F)), none));
+        // a: top digits (0-7), second's high digits (8-15); b: second's low digits (0-7),
+        // third's high digits (8-15); c: third's low digits (0-7). Each output block of 16
+        // bytes takes its bytes from a, b, c and the constant "!e".
+        const __m128i marks = _mm_setr_epi8('!', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        for (int block = 0; block < 5; ++block) {
+            const auto* from = reinterpret_cast<const __m128i*>(cjk.from[block]);
+            const __m128i out = _mm_or_si128(
+                _mm_or_si128(_mm_shuffle_epi8(a, _mm_load_si128(from)), _mm_shuffle_epi8(b, _mm_load_si128(from + 1))),
+                _mm_or_si128(_mm_shuffle_epi8(c, _mm_load_si128(from + 2)),
+                             _mm_shuffle_epi8(marks, _mm_load_si128(from + 3))));
+            if (block < 4)
+                storeUnits(o + 16 * block, out);
+            else
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 64), _mm_unpacklo_epi8(out, none));
+        }
+        o += 72;
+        p += 8;
+    }
+    to = o;
+    return p;
+}
+
+const bool kBlocks = __builtin_cpu_supports("ssse3");
+
+} // namespace
+
 const char16_t* zepfast::encode(const char16_t* p, const char16_t* end, char16_t*& to)
 {
     char16_t* o = to;
     while (p < end) {
+        if (kBlocks) {
+            p = encodeBlocks(p, end, o);
+            if (p == end)
+                break;
+        }
         // Eight units at a time while they are all plain; otherwise one by one up to
         // the end of those eight. Short runs go through the table instead, which keeps
         // the loop free of data-dependent steps.

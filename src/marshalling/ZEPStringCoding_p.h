@@ -64,7 +64,7 @@ struct EncodedSize
 EncodedSize measureEncoding(QStringView text, Form form = Form::Fast);
 
 // How far past the end of what it encodes encodeInto may write.
-constexpr qsizetype kEncodeSlack = 3;
+constexpr qsizetype kEncodeSlack = 16;
 // Writes the encoded form of `text`, up to its first U+0000, at `out`, which has room
 // for its length and kEncodeSlack units more; returns the end of what it encoded.
 char16_t* encodeInto(QStringView text, char16_t* out, Form form = Form::Fast);
