@@ -123,14 +123,21 @@ public:
 void checkObserver(const QString& encoded, const QString& decoded, const zepcoding::DecodeNotes& notes)
 {
     Recorder fast(false);
+    Recorder fastPlaces(true);
     Recorder plain(true);
     zepcoding::DecodeNotes fastNotes;
+    zepcoding::DecodeNotes placesNotes;
     zepcoding::DecodeNotes plainNotes;
     SAME(zepcoding::decode(encoded, &fastNotes, false, &fast, Form::Fast) == decoded, "observed decode", encoded);
+    SAME(zepcoding::decode(encoded, &placesNotes, false, &fastPlaces, Form::Fast) == decoded, "observed decode",
+         encoded);
     SAME(zepcoding::decode(encoded, &plainNotes, false, &plain, Form::Plain) == decoded, "observed decode", encoded);
-    SAME(sameNotes(fastNotes, notes) && sameNotes(plainNotes, notes), "observed decode notes", encoded);
-    SAME(fast.sorted() == plain.sorted(), "observed problems", encoded);
-    CHECK(plain.inOrder, "tokens out of order", encoded);
+    SAME(sameNotes(fastNotes, notes) && sameNotes(placesNotes, notes) && sameNotes(plainNotes, notes),
+         "observed decode notes", encoded);
+    SAME(fast.sorted() == plain.sorted() && fastPlaces.sorted() == plain.sorted(), "observed problems", encoded);
+    CHECK(plain.inOrder && fastPlaces.inOrder, "tokens out of order", encoded);
+    for (qsizetype at = 0; at <= decoded.size(); at += std::max<qsizetype>(1, decoded.size() / 24))
+        SAME(fastPlaces.map.sourceOf(at) == plain.map.sourceOf(at), "observed places", encoded);
 
     // The problems agree with what the decoding noted: a bad escape where it stopped,
     // a zero byte where the text ended.

@@ -529,6 +529,27 @@ const char16_t* zepfast::findAny(const char16_t* from, const char16_t* end, char
     return p;
 }
 
+void zepfast::copyPlain(const char16_t*& from, const char16_t* end, char16_t*& to)
+{
+    const __m128i none = _mm_setzero_si128();
+    const char16_t* p = from;
+    char16_t* o = to;
+    while (end - p >= 16) {
+        const unsigned plain = plainMask<false>(p, none);
+        std::memcpy(o, p, 16 * sizeof(char16_t));
+        if (plain != 0xFFFFu) {
+            const unsigned run = lowestBit(~plain & 0xFFFFu);
+            p += run;
+            o += run;
+            break;
+        }
+        p += 16;
+        o += 16;
+    }
+    from = p;
+    to = o;
+}
+
 const char16_t* zepfast::skipPlain(const char16_t* from, const char16_t* end)
 {
     const __m128i none = _mm_setzero_si128();

@@ -52,6 +52,11 @@ void decodeStrict(const char16_t*& from, const char16_t* end, char16_t*& to, cha
 // three found, or where fewer units are left than a block.
 const char16_t* findAny(const char16_t* from, const char16_t* end, char16_t first, char16_t second, char16_t third);
 
+// Copies the plain units from `from` on to `to`, which never runs ahead of `from`, up
+// to the first unit that is not plain or to where fewer units are left than a block:
+// what a decoding that tells every unit's place takes without a word.
+void copyPlain(const char16_t*& from, const char16_t* end, char16_t*& to);
+
 // Skips whole blocks of plain units; returns the first block that holds another unit
 // (not necessarily that unit), or where fewer units are left than a block.
 const char16_t* skipPlain(const char16_t* from, const char16_t* end);
@@ -87,6 +92,8 @@ inline const char16_t* count(const char16_t* from, const char16_t*, char16_t, qs
 {
     return from;
 }
+
+inline void copyPlain(const char16_t*&, const char16_t*, char16_t*&) { }
 
 inline const char16_t* skipPlain(const char16_t* from, const char16_t*)
 {

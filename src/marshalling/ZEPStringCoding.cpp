@@ -288,13 +288,16 @@ Q_ALWAYS_INLINE Direct decodeDirect(QStringView encoded, char16_t* out, const Te
 
     while (p < end) {
         if constexpr (form == Form::Fast) {
-            // The fast forms tell no places; for problems they leave every literal
-            // that is not plain to the loop below.
+            // The fast forms tell no places and, for problems, leave every literal that
+            // is not plain to the loop below; with places, only runs of plain units are
+            // taken at speed.
             if (end - p >= zepfast::kDecodeMinimum) {
                 if constexpr (!observed)
                     zepfast::decode(p, end, o);
                 else if (!tell.observer->places)
                     zepfast::decodeStrict(p, end, o, tell.observer->separator);
+                else if (*p != u'!')
+                    zepfast::copyPlain(p, end, o);
                 if (p == end)
                     break;
             }
