@@ -11,6 +11,9 @@
 #include <NestedText.h>
 #include <RowName.h>
 
+#include <zepbase/ZEPDictionary.h>
+#include <zepbase/ZEPParseError.h>
+
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 
@@ -79,6 +82,18 @@ const CommandRow kCommands[] = {
            "read back (the library reads null)\n"
            "zepdump: corpus/damaged/unreadable-values.txt: item 2 \"x\", offset 39: unknown kind letter \"x\" does "
            "not read back (the library reads null)\n")},
+    // Texts that read as the library reads them, with what it reports all the same.
+    {"tree_read_but_reported", {"corpus/damaged/read-but-reported.txt"}, nullptr, 1,
+     exact("b: bool false\nl: stringList (1 item, the held text is not an encoded list)\n  - \"plain\"\n"
+           "x: string \"ab\\u0004\"\ny: double 1\n"),
+     exact("zepdump: corpus/damaged/read-but-reported.txt: item 0 \"b\", offset 2: a bool that is neither true nor "
+           "false (the library reads false)\n"
+           "zepdump: corpus/damaged/read-but-reported.txt: item 1 \"l\", offset 10: a list text that is not an "
+           "encoded list (the library reads it as one item)\n"
+           "zepdump: corpus/damaged/read-but-reported.txt: item 2 \"x\", offset 22: an escape cut short by the end "
+           "of the text\n"
+           "zepdump: corpus/damaged/read-but-reported.txt: item 3 \"y\", offset 28: a character that encoded text "
+           "does not hold\n")},
     {"tree_unkeyed_items", {"inputs/unkeyed-items.txt"}, nullptr, 1,
      exact("ok: long 1\n\"\": long 5\nk2: null\nk3: long 1\n"),
      exact("zepdump: inputs/unkeyed-items.txt: item 0, offset 0: not a key=value item: \"k=d1=2\"\n"
@@ -92,9 +107,11 @@ const CommandRow kCommands[] = {
     // after them still count every escape.
     {"tree_nested_broken_characters", {"inputs/nested-broken-utf8.txt"}, nullptr, 1,
      exact("x: dictionary (0 items)\ny: dictionary (0 items)\n"),
-     exact("zepdump: inputs/nested-broken-utf8.txt: item 0 \"x\" > 0, offset 3: not a key=value item: "
+     exact("zepdump: inputs/nested-broken-utf8.txt: item 0 \"x\", offset 3: escaped bytes that are not UTF-8\n"
+           "zepdump: inputs/nested-broken-utf8.txt: item 0 \"x\" > 0, offset 3: not a key=value item: "
            "\"\xef\xbf\xbd\xef\xbf\xbd\"\n"
            "zepdump: inputs/nested-broken-utf8.txt: item 0 \"x\" > 1, offset 12: not a key=value item: \"d\"\n"
+           "zepdump: inputs/nested-broken-utf8.txt: item 1 \"y\", offset 17: escaped bytes that are not UTF-8\n"
            "zepdump: inputs/nested-broken-utf8.txt: item 1 \"y\" > 0, offset 17: not a key=value item: "
            "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\"\n"
            "zepdump: inputs/nested-broken-utf8.txt: item 1 \"y\" > 1, offset 29: not a key=value item: \"d\"\n")},
@@ -252,6 +269,72 @@ TEST(RoundTripCorpus, EveryFolderHasTexts)
         })) << folder;
     }
 }
+
+// Every kind of problem that the library reports, in one text each: zepdump reports it
+// at the offset the library's reporting reader gives, and exits with 1.
+struct ProblemKindRow
+{
+    const char* name;
+    QString text;
+    ZEPParseError::Kind kind;
+    qsizetype offset;
+    // Where zepdump places it when that is not the library's offset: only TooDeep,
+    // whose bound is zepdump's own.
+    qsizetype toolOffset = -1;
+};
+
+void PrintTo(const ProblemKindRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ProblemKind : public ::testing::TestWithParam<ProblemKindRow>
+{
+};
+
+TEST_P(ProblemKind, ReportedWithTheLibrarysOffset)
+{
+    const ProblemKindRow& row = GetParam();
+    ZEPParseError error;
+    ZEPDictionary* read = ZEPDictionary::unmarshal(row.text, &error);
+    read->release();
+    EXPECT_EQ(error.kind, row.kind) << error.errorString().toStdString();
+    EXPECT_EQ(error.offset, row.offset);
+
+    const ToolRun run = runZepdump({QStringLiteral("-")}, row.text.toUtf8() + '\n');
+    ASSERT_TRUE(run.finished) << run.error.toStdString();
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    const QByteArray first = run.err.left(run.err.indexOf('\n'));
+    const qsizetype offset = row.toolOffset >= 0 ? row.toolOffset : row.offset;
+    EXPECT_TRUE(first.startsWith("zepdump: <stdin>: ")) << first.toStdString();
+    EXPECT_TRUE(first.contains(", offset " + QByteArray::number(offset) + ": ")) << first.toStdString();
+}
+
+std::vector<ProblemKindRow> problemKindRows()
+{
+    // The value whose dictionary would be the first level past each bound: the
+    // library's 1,024 levels, zepdump's 256.
+    std::vector<qsizetype> valueAt;
+    const QString deep = nestedDictionaryText(1025, &valueAt);
+    const qsizetype libraryDeepAt = valueAt[1023];
+    const qsizetype toolDeepAt = valueAt[255];
+    return {
+        {"BadEscape", QStringLiteral("a=d1,b=hab!zz"), ZEPParseError::BadEscape, 10},
+        {"ShortEscape", QStringLiteral("a=hab!4"), ZEPParseError::ShortEscape, 5},
+        {"ZeroByte", QStringLiteral("a=ix!3dha!2100b"), ZEPParseError::ZeroByte, 9},
+        {"BadUtf8", QStringLiteral("a=hx!c3"), ZEPParseError::BadUtf8, 4},
+        {"Unescaped", QStringLiteral("s=ha b"), ZEPParseError::Unescaped, 4},
+        {"NotAnItem", QStringLiteral("a=ik!3dd1!3d2"), ZEPParseError::NotAnItem, 3},
+        {"EmptyItem", QStringLiteral("a=d1,,b=d2"), ZEPParseError::EmptyItem, 5},
+        {"UnknownTag", QStringLiteral("a=ix!3dd1!2cy!3dx1"), ZEPParseError::UnknownTag, 16},
+        {"BadNumber", QStringLiteral("startCount=d4x,title=hOK"), ZEPParseError::BadNumber, 11},
+        {"BadBool", QStringLiteral("b=cTrue"), ZEPParseError::BadBool, 2},
+        {"BadList", QStringLiteral("a=il!3dj!21232!213aa"), ZEPParseError::BadList, 7},
+        {"TooDeep", deep, ZEPParseError::TooDeep, libraryDeepAt, toolDeepAt},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, ProblemKind, ::testing::ValuesIn(problemKindRows()), rowName);
 
 // `levels` dictionaries, each the only item "k" of the one around it: made here
 // rather than kept (about 90 KB at 300 levels).

@@ -71,8 +71,6 @@ public:
 
     void problem(const zepreader::ReadProblem& problem) override
     {
-        if (!(kShownKinds & (1u << problem.kind)))
-            return;
         m_cut.note(problem, int(m_open.size()) - 1);
         sawProblem = true;
     }
@@ -139,8 +137,7 @@ QString decodingProblem(bool badEscape, QStringView escape)
                      : QString(L("a zero byte ends the text early"));
 }
 
-// The problem lines. A text that holds both a bad escape and a zero byte is reported
-// once, for its bad escape: the lines of one text wait until the next line of another.
+// The problem lines: one for every problem the library's reader finds.
 class ProblemLines final : public zepreader::ReaderSink
 {
 public:
@@ -151,78 +148,57 @@ public:
     }
 
     qsizetype count() const { return m_count; }
-    void finish() { flush(); }
 
     void problem(const zepreader::ReadProblem& problem) override
     {
-        const QString where = placeOf(problem);
-        const QString at = placeAt(where, m_offsets.of(problem.offset));
+        m_each(placeAt(placeOf(problem), m_offsets.of(problem.offset)) + what(problem));
+        ++m_count;
+    }
+
+    void openDictionary(int, const zepreader::ItemText&, QStringView, bool) override { }
+    void closeDictionary(int) override { }
+    void value(int, const zepreader::ItemText&, zepreader::ParsedValue&) override { }
+
+private:
+    static QString what(const zepreader::ReadProblem& problem)
+    {
         switch (problem.kind) {
         case ZEPParseError::BadEscape:
-        case ZEPParseError::ZeroByte: {
-            const QString line = at + decodingProblem(problem.kind == ZEPParseError::BadEscape, problem.detail);
-            if (m_pending.isEmpty() || m_pendingWhere != where) {
-                flush();
-                m_pending = line;
-                m_pendingWhere = where;
-                m_pendingIsEscape = problem.kind == ZEPParseError::BadEscape;
-            } else if (problem.kind == ZEPParseError::BadEscape && !m_pendingIsEscape) {
-                m_pending = line;
-                m_pendingIsEscape = true;
-            }
-            return;
-        }
+        case ZEPParseError::ZeroByte:
+            return decodingProblem(problem.kind == ZEPParseError::BadEscape, problem.detail);
         case ZEPParseError::EmptyItem:
-            add(at + L("empty item"));
-            return;
+            return L("empty item");
         case ZEPParseError::NotAnItem:
-            add(at + L("not a key=value item: ") + quoted(problem.detail.toString()));
-            return;
+            return L("not a key=value item: ") + quoted(problem.detail.toString());
         case ZEPParseError::TooDeep:
-            add(at + L("nesting deeper than ") + QString::number(kMaxDepth) + L(" levels is not read"));
-            return;
+            return L("nesting deeper than ") + QString::number(kMaxDepth) + L(" levels is not read");
         case ZEPParseError::UnknownTag: {
             const QChar tag = problem.detail.isEmpty() ? QChar() : problem.detail.at(0);
-            const QString what = tag == QLatin1Char(zepformat::kTagObject) ? QString(L("a value of kind object"))
+            const QString kind = tag == QLatin1Char(zepformat::kTagObject) ? QString(L("a value of kind object"))
                 : tag == QLatin1Char(zepformat::kTagPointer)
                 ? QString(L("a value of kind pointer"))
                 : QString(L("unknown kind letter ") + quoted(QString(tag)));
-            add(at + what + L(" does not read back (the library reads null)"));
-            return;
+            return kind + L(" does not read back (the library reads null)");
         }
+        case ZEPParseError::BadNumber:
+            return L("a number that does not read (the library reads 0)");
+        case ZEPParseError::BadBool:
+            return L("a bool that is neither true nor false (the library reads false)");
+        case ZEPParseError::BadList:
+            return L("a list text that is not an encoded list (the library reads it as one item)");
         default:
-            // Texts that read as the library reads them, only not as it writes them.
-            return;
+            break;
         }
-    }
-
-    void openDictionary(int, const zepreader::ItemText&, QStringView, bool) override { flush(); }
-    void closeDictionary(int) override { flush(); }
-    void value(int, const zepreader::ItemText&, zepreader::ParsedValue&) override { flush(); }
-
-private:
-    void add(const QString& line)
-    {
-        flush();
-        m_each(line);
-        ++m_count;
-    }
-
-    void flush()
-    {
-        if (m_pending.isEmpty())
-            return;
-        m_each(m_pending);
-        ++m_count;
-        m_pending.clear();
+        // A short escape, bytes that are not UTF-8, a character that encoded text does
+        // not hold: read as the library reads them, and said as it says them.
+        ZEPParseError error;
+        error.kind = problem.kind;
+        return error.errorString();
     }
 
     CharacterOffsets m_offsets;
     const std::function<void(const QString&)>& m_each;
     qsizetype m_count = 0;
-    QString m_pending;
-    QString m_pendingWhere;
-    bool m_pendingIsEscape = false;
 };
 
 void dropMessage(QtMsgType, const QMessageLogContext&, const QString&) { }
@@ -351,7 +327,6 @@ qsizetype reportProblems(const QString& text, const std::function<void(const QSt
 {
     ProblemLines lines(text, each);
     zepreader::TextReader(lines, readingOptions(zepreader::ReadOptions::Problems::Every, true)).readDictionary(text);
-    lines.finish();
     return lines.count();
 }
 

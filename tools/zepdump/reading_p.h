@@ -23,14 +23,6 @@ private:
     bool m_cut = false;
 };
 
-// The kinds of problem the tool shows: the others are texts the library reads as it
-// reads them, only not as it writes them.
-constexpr quint32 kShownKinds = 1u << ZEPParseError::BadEscape | 1u << ZEPParseError::ZeroByte
-    | 1u << ZEPParseError::NotAnItem | 1u << ZEPParseError::EmptyItem | 1u << ZEPParseError::UnknownTag
-    | 1u << ZEPParseError::TooDeep;
-// What marks an item "(cut short)".
-constexpr quint32 kCuttingKinds = 1u << ZEPParseError::BadEscape | 1u << ZEPParseError::ZeroByte;
-
 // How the tool reads: to its own depth, with the problems and places it asks for.
 zepreader::ReadOptions readingOptions(zepreader::ReadOptions::Problems problems, bool places);
 

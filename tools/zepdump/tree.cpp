@@ -84,10 +84,7 @@ public:
     TreeShape() { m_open.emplace_back(); }
 
     // Whether the text holds any problem: only then is it read for them once more.
-    void problem(const zepreader::ReadProblem& problem) override
-    {
-        sawProblem = sawProblem || (kShownKinds & (1u << problem.kind));
-    }
+    void problem(const zepreader::ReadProblem&) override { sawProblem = true; }
     bool sawProblem = false;
 
     void openDictionary(int level, const zepreader::ItemText& item, QStringView, bool) override
@@ -211,7 +208,7 @@ private:
 bool writeTree(const QString& text, Output& out)
 {
     TreeShape shape;
-    zepreader::TextReader(shape, readingOptions(zepreader::ReadOptions::Problems::Every, false)).readDictionary(text);
+    zepreader::TextReader(shape, readingOptions(zepreader::ReadOptions::Problems::First, false)).readDictionary(text);
     shape.finish();
     TreeWriter writer(shape, out);
     zepreader::TextReader(writer, readingOptions(zepreader::ReadOptions::Problems::Every, false)).readDictionary(text);
