@@ -12,10 +12,12 @@ row's figure is the median over the runs of its per-run medians.
 
 import argparse
 import os
+import random
 import json
 import re
 import statistics
 import subprocess
+import time
 import sys
 
 TIME_SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -184,6 +186,34 @@ def zepdump_memory(probe, zepdump, folder):
         subprocess.run([probe, "write", shape, str(mib), path], check=True)
         figures[f"{shape} {mib} MiB"] = (peak_kib(path) - start) / (os.path.getsize(path) / 1024)
         os.remove(path)
+    return figures
+
+
+def zepdump_json_times(zepdump, folder):
+    """Seconds that zepdump --json takes on 200,000 and 400,000 items in key order and in
+    a shuffled order (the best of three runs each)."""
+    def best_of_three(path):
+        times = []
+        for _ in range(3):
+            start = time.perf_counter()
+            with open(os.devnull, "wb") as sink:
+                subprocess.run([zepdump, "--json", path], stdout=sink, stderr=sink, check=True)
+            times.append(time.perf_counter() - start)
+        return min(times)
+
+    figures = {}
+    for count in [200000, 400000]:
+        items = [f"k{i}=hx" for i in range(count)]
+        for order in ["sorted", "shuffled"]:
+            if order == "sorted":
+                items.sort()
+            else:
+                random.Random(count).shuffle(items)
+            path = os.path.join(folder, f"zepdump-json-{order}-{count}.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(",".join(items) + "\n")
+            figures[(order, count)] = best_of_three(path)
+            os.remove(path)
     return figures
 
 
@@ -409,6 +439,17 @@ def main():
         dumping = zepdump_memory(args.memory_probe, args.zepdump, os.path.dirname(os.path.abspath(args.zepdump)))
         for label, value in dumping.items():
             c.add(f"zepdump on {label}: peak RSS over its start-up / the input", value, "<= 8x", value <= 8)
+    json_times = None
+    if args.zepdump:
+        json_times = zepdump_json_times(args.zepdump, os.path.dirname(os.path.abspath(args.zepdump)))
+        c.section("zepdump --json, linear in the items whatever their order")
+        for count in [200000, 400000]:
+            ratio = json_times[("shuffled", count)] / json_times[("sorted", count)]
+            c.add(f"{count} items: shuffled / in key order ({json_times[('sorted', count)]:.2f} s in key order)",
+                  ratio, "<= 2x (a sort more)", ratio <= 2)
+        for order in ["sorted", "shuffled"]:
+            growth = json_times[(order, 400000)] / json_times[(order, 200000)]
+            c.add(f"{order}: 400,000 items / 200,000", growth, "<= 2.5x (linear: 2x)", growth <= 2.5)
 
     print("\n== ratios (median CPU time; 'x faster' = anchor time / library time)")
     c.print()
@@ -423,6 +464,7 @@ def main():
             "memory_peak_kib": memory,
             "reading_peak_over_text": reading,
             "zepdump_peak_over_input": dumping,
+            "zepdump_json_seconds": {f"{o} {n}": t for (o, n), t in json_times.items()} if json_times else None,
             "ratios": [
                 {"check": l[1], "value": l[2], "target": l[3], "mark": l[4]} for l in c.lines if l[0] == "row"
             ],

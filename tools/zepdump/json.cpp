@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 // The JSON form. A value is written compactly where JSON keeps its kind: a string,
 // a whole number (long), true/false, null, an array of strings (stringList), an
@@ -463,10 +464,20 @@ QJsonValue entryJson(const Entry& e)
 
 QJsonObject toJson(const QVector<Entry>& entries)
 {
+    // A later item with the same key replaces the earlier one, as in the library. The
+    // entries go in in key order, each at the end of the object: inserted in text order
+    // they would each move what sorts after them.
+    std::vector<int> order(std::size_t(entries.size()));
+    for (int i = 0; i < entries.size(); ++i)
+        order[std::size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&entries](int a, int b) { return entries[a].key < entries[b].key; });
     QJsonObject object;
-    // A later item with the same key replaces the earlier one, as in the library.
-    for (const Entry& e : entries)
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Entry& e = entries[order[i]];
+        if (i + 1 < order.size() && entries[order[i + 1]].key == e.key)
+            continue;
         object.insert(e.key, entryJson(e));
+    }
     return object;
 }
 
