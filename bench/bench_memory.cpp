@@ -13,16 +13,16 @@
 //   zepbase_bench_memory write <shape> <MiB> <file>
 //
 // shapes: nested (a chain of dictionaries as deep as the size makes it, past the
-// readers' bound from 3 MB on), items (short items), lists (string lists), escapes
-// (one string of escapes). "read" prints "read <shape> <text KiB as UTF-16>
-// <peak KiB over the start> <KiB held after the read>"; the report takes the peak
-// over what the result holds, against the text. "write" puts the text into a file, as
-// UTF-8, for the zepdump rows.
+// readers' bound from 3 MB on), items (short items), lists (string lists), list (one
+// string list of one-character items), escapes (one string of escapes). "read" prints "read <shape> <text KiB as
+// UTF-16> <peak KiB over the start> <KiB held after the read>"; the report takes the peak over what the result holds,
+// against the text. "write" puts the text into a file, as UTF-8, for the zepdump rows.
 
 #include "NestedText.h"
 #include "ProcessStatus.h"
 
 #include <zepbase/ZEPDictionary.h>
+#include <zepbase/ZEPStrings.h>
 
 #include <QtCore/QFile>
 #include <QtCore/QMap>
@@ -66,6 +66,14 @@ QString shapeText(const char* shape, qsizetype units)
         for (int i = 0; text.size() < units; ++i)
             text += (i ? QStringLiteral(",") : QString())
                 + QStringLiteral("key%1=d%2").arg(i, 9, 10, QLatin1Char('0')).arg(i % 1000);
+    } else if (std::strcmp(shape, "list") == 0) {
+        // One string list of one-character items, four characters each in the text.
+        const qsizetype count = std::max<qsizetype>(1, (units - 16) / 4);
+        QString held = QStringLiteral("#%1:").arg(count);
+        held.reserve(held.size() + 2 * count);
+        for (qsizetype i = 0; i < count; ++i)
+            held += i ? QStringLiteral(",x") : QStringLiteral("x");
+        text = QStringLiteral("l=j") + marshalString(held);
     } else if (std::strcmp(shape, "lists") == 0) {
         for (int i = 0; text.size() < units; ++i)
             text += (i ? QStringLiteral(",") : QString())

@@ -181,7 +181,7 @@ def zepdump_memory(probe, zepdump, folder):
     start = peak_kib(empty)
     os.remove(empty)
     figures = {}
-    for shape, mib in [("nested", 1), ("nested", 10), ("items", 200), ("escapes", 200)]:
+    for shape, mib in [("nested", 1), ("nested", 10), ("items", 200), ("escapes", 200), ("list", 200)]:
         path = os.path.join(folder, f"zepdump-{shape}-{mib}.txt")
         subprocess.run([probe, "write", shape, str(mib), path], check=True)
         figures[f"{shape} {mib} MiB"] = (peak_kib(path) - start) / (os.path.getsize(path) / 1024)

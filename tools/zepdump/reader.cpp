@@ -55,10 +55,10 @@ bool itemsInWrittenOrder(QStringView text)
 }
 
 // Whether `encoded` is exactly what the writer writes for `decoded`, the text it
-// decodes to.
-bool isWrittenAs(QStringView decoded, QStringView encoded)
+// decodes to; `again` is room for that writing, kept from one call to the next.
+bool isWrittenAs(QStringView decoded, QStringView encoded, QString& again)
 {
-    QString again;
+    again.resize(0);
     zepcoding::appendEncoded(again, decoded);
     return again == encoded;
 }
@@ -85,7 +85,7 @@ public:
         entry.cutShort = m_cut.take();
         entry.insideRaw = m_open.back().insideRaw;
         entry.reproducible = item.written.size() == item.valueText.size() && itemsInWrittenOrder(text)
-            && isWrittenAs(text, item.valueText.mid(1));
+            && isWrittenAs(text, item.valueText.mid(1), m_encoded);
         if (!entry.reproducible && !entry.insideRaw)
             entry.written = item.written.toString();
         const bool carriesRaw = entry.insideRaw || !entry.reproducible;
@@ -120,6 +120,7 @@ private:
     };
     std::vector<Open> m_open;
     CutShort m_cut;
+    QString m_encoded;
 };
 
 // Where a problem line places its problem: "offset N: ", or "<where>, offset N: ", N
@@ -257,12 +258,28 @@ QString placeOf(const zepreader::ReadProblem& problem)
     return where;
 }
 
-Entry entryFor(const zepreader::ItemText& item, zepreader::ParsedValue& parsed, bool keepWritten)
+bool listItems(const QString& held, const std::function<void(const QString&)>& each)
+{
+    if (held.isEmpty())
+        return true;
+    const zepcoding::ListShape shape = zepcoding::listShape(held);
+    if (!shape.isList) {
+        each(held);
+        return false;
+    }
+    zepcoding::forEachItem(held, shape, [&each](qsizetype, QStringView item, qsizetype) {
+        each(zepcoding::decode(item));
+        return true;
+    });
+    return true;
+}
+
+Entry entryFor(const zepreader::ItemText& item, zepreader::ParsedValue& parsed, bool forJson)
 {
     const QStringView valueText = item.valueText;
     Entry entry;
     entry.key = item.key;
-    if (keepWritten || parsed.noKind)
+    if (forJson || parsed.noKind)
         entry.written = item.written.toString();
     entry.cutShort = parsed.cutShort;
     if (parsed.tooDeep) {
@@ -270,8 +287,15 @@ Entry entryFor(const zepreader::ItemText& item, zepreader::ParsedValue& parsed, 
         entry.cutShort = true;
     } else if (parsed.isList) {
         entry.kind = Kind::StringList;
-        entry.items = unmarshalStringList(parsed.text);
-        entry.heldList = !(entry.items.size() == 1 && entry.items.at(0) == parsed.text && !parsed.text.isEmpty());
+        if (forJson) {
+            entry.heldList
+                = listItems(parsed.text, [&entry](const QString& listItem) { entry.items.append(listItem); });
+            entry.itemCount = entry.items.size();
+        } else {
+            const zepcoding::ListShape shape = zepcoding::listShape(parsed.text);
+            entry.heldList = shape.isList;
+            entry.itemCount = shape.isList ? shape.count : 1;
+        }
     } else if (parsed.noKind) {
         const QChar tag = valueText.at(0);
         entry.kind = tag == QLatin1Char(zepformat::kTagObject) ? Kind::Object

@@ -29,9 +29,15 @@ zepreader::ReadOptions readingOptions(zepreader::ReadOptions::Problems problems,
 // Where a problem is, as the lines show it: "item 0 "inner" > 1 "k", list item 2".
 QString placeOf(const zepreader::ReadProblem& problem);
 
-// The entry of an item whose value is not a nested dictionary; `written` is kept with
-// `keepWritten`, and for a value of no kind, which shows it.
-Entry entryFor(const zepreader::ItemText& item, zepreader::ParsedValue& parsed, bool keepWritten);
+// The entry of an item whose value is not a nested dictionary. For the JSON form it
+// keeps `written` and a list's items; `written` is kept for a value of no kind too,
+// which shows it. A list's items are otherwise counted only (see listItems).
+Entry entryFor(const zepreader::ItemText& item, zepreader::ParsedValue& parsed, bool forJson);
+
+// The items of a list value's held text, as unmarshalStringList reads them, handed to
+// `each` one at a time; false when the text is not an encoded list, whose one item is
+// the text itself.
+bool listItems(const QString& held, const std::function<void(const QString&)>& each);
 
 } // namespace zepdump
 

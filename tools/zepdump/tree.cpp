@@ -53,7 +53,7 @@ QString describe(const Entry& e, qsizetype children)
     case Kind::String:
         return L("string ") + quoted(e.value.asString());
     case Kind::StringList:
-        return L("stringList (") + count(e.items.size())
+        return L("stringList (") + count(e.itemCount)
             + (e.heldList ? L(")") : L(", the held text is not an encoded list)"));
     case Kind::Dictionary:
         return L("dictionary (") + count(children) + L(")");
@@ -175,11 +175,11 @@ public:
         Entry entry = entryFor(item, parsed, false);
         entry.cutShort = m_cut.take() || entry.cutShort;
         write(level, entry, 0);
+        // Each item is decoded and written in turn: a list of millions takes no memory
+        // of its own.
         const QString inner = indent(level + 1) + L("- ");
-        if (entry.kind == Kind::StringList) {
-            for (const QString& listItem : entry.items)
-                m_out.line(inner + quoted(listItem));
-        }
+        if (entry.kind == Kind::StringList)
+            listItems(parsed.text, [&](const QString& listItem) { m_out.line(inner + quoted(listItem)); });
     }
 
 private:

@@ -79,8 +79,9 @@ struct Entry
     ZEPValue value;
     // Object: the decoded string form after the tag.
     QString text;
-    // StringList: the items as unmarshalStringList gives them, and whether the held
-    // text was an encoded list at all.
+    // StringList: how many items unmarshalStringList gives, the items themselves for the
+    // JSON form, and whether the held text was an encoded list at all.
+    qsizetype itemCount = 0;
     QStringList items;
     bool heldList = true;
     // Dictionary: the nested items, in text order.
