@@ -156,6 +156,11 @@ const CommandRow kCommands[] = {
     {"decode_zero_byte", {"decode", "a!00b"}, nullptr, 1, exact("a\n"),
      exact("zepdump: offset 1: a zero byte ends the text early\n")},
     {"encode_list", {"encode-list", "a", "b c"}, nullptr, 0, exact("#2:a,b!20c\n"), nothing()},
+    // A leading byte-order mark is a character like any other, both ways.
+    {"encode_leading_bom", {"encode", QChar(0xFEFF) + QString("x")}, nullptr, 0, exact("!ef!bb!bfx\n"), nothing()},
+    {"encode_list_leading_bom", {"encode-list", QChar(0xFEFF) + QString("x"), "y"}, nullptr, 0,
+     exact("#2:!ef!bb!bfx,y\n"), nothing()},
+    {"decode_leading_bom", {"decode", "!ef!bb!bfx"}, nullptr, 0, exact("\xef\xbb\xbfx\n"), nothing()},
     {"encode_list_none", {"encode-list"}, nullptr, 0, exact("#0:\n"), nothing()},
     {"decode_list", {"decode-list", "#2:a,b!20c"}, nullptr, 0, exact("a\nb c\n"), nothing()},
     {"decode_list_empty_last_item", {"decode-list", "#2:a,"}, nullptr, 0, exact("a\n\n"), nothing()},

@@ -198,9 +198,11 @@ int dumpWithin(Mode mode, const QString& path)
 int main(int argc, char** argv)
 {
     zepdump::captureLibraryLog();
+    // A leading byte-order mark of an argument is a character of its text (Qt 5's
+    // decoder would drop it).
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args.append(QString::fromUtf8(argv[i]));
+        args.append(zepdump::utf8ToString(QByteArray(argv[i])));
 
     const QString command = args.value(0);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
