@@ -39,14 +39,16 @@ ZEPBASE_EXPORT QString toUpper(const QString& text);
 // themselves; every other UTF-8 byte is "!" and two lower-case hexadecimal digits.
 // An encoded text never holds a blank, ",", "=", ":", "#" or "%".
 
-// The encoded form of `text`, up to its first U+0000.
+// The encoded form of `text`, up to its first U+0000. A lone surrogate is written as
+// the "?" that QString::toUtf8 makes of it ("!3f").
 ZEPBASE_EXPORT QString marshalString(const QString& text);
 
 // The text that `encoded` stands for. Upper-case digits are accepted. An escape
 // that does not read as a number logs "Error  Could not decode escape in string:
 // <encoded> (<escape>)" and gives the text decoded before it. The result ends
-// before a decoded zero byte; leading U+FEFF characters are kept, so
-// unmarshalString(marshalString(t)) == t for every t without U+0000.
+// before a decoded zero byte; leading U+FEFF characters are kept. So
+// unmarshalString(marshalString(t)) == t for every t without U+0000 or a lone
+// surrogate, which comes back as "?".
 ZEPBASE_EXPORT QString unmarshalString(const QString& encoded);
 
 // The same text, with the first problem met filled into `error` (NoError when there
