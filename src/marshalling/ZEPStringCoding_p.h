@@ -3,7 +3,8 @@
 
 // Internal, not API: the string encoder and decoder behind marshalString and
 // unmarshalString, in the forms that the library's other readers and writers call
-// without a temporary string per item, and what they say about a text's problems.
+// without a temporary string per item, and the observer that a decoding tells its
+// places and problems.
 //
 // The plain loops here are the definition of the escape rule; each asks the fast
 // forms (ZEPFastCoding_p.h) to take over what they can. Form::Plain leaves the fast

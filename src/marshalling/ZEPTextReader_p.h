@@ -1,19 +1,13 @@
 // Internal, not API.
 //
-// The one reader of dictionary texts (foundation/ZEPTextFormat_p.h, docs/format.md).
-// It walks a text item by item with a list of the open levels of nesting, so that no
-// depth is ever on the call stack, and hands what it reads to a sink: the library's
-// builds ZEPDictionary objects (ZEPValueReader.cpp), zepdump's shows the text.
+// The one reader of dictionary texts (docs/format.md): it walks the items and the
+// levels of nesting, with a list of its own rather than the call stack, and hands what
+// it reads to a sink (ZEPValueReader.cpp builds dictionaries, zepdump shows the text).
 //
-// Memory: a nested dictionary's text is decoded into one of two buffers kept for the
-// whole read, which the levels take in turn. Level n's text overwrites only what level
-// n - 2 has read already, and is never longer than the body it came from, so a read
-// holds the text, two buffers no longer than it, and what it builds.
-//
-// Problems are placed in the text that was passed in: each decoded level maps its
-// positions back to the level above by a position map (ZEPDecodeObservers_p.h), made
-// as the level is decoded for a reading that reports every problem, and for one that
-// reports the first only when it comes, by decoding the open items once more.
+// The levels' decoded texts take two buffers in turn, level n overwriting level n - 2,
+// so a read holds the text, two buffers no longer than it and what it builds. A
+// problem is placed in the text passed in through each level's position map, made as
+// the level is decoded, or for the first problem alone when it comes.
 
 #ifndef ZEPBASE_ZEPTEXTREADER_P_H
 #define ZEPBASE_ZEPTEXTREADER_P_H
