@@ -6,8 +6,9 @@
 //       counted (bench/probe.py divides by <calls> and prints the table); a writing
 //       row has one form
 //   zepbase_bench_probe faults <row> <calls>
-//       prints "<row> <minor page faults per call>" over <calls> calls after three,
-//       once the allocator has settled on its thresholds for blocks of that size
+//       prints "<row> <faults of the first call> <faults per call>", minor page
+//       faults, the second over <calls> calls after three, once the allocator has
+//       settled on its thresholds for blocks of that size
 //
 // Reading rows (count): dictionary (settings 1000+10x10), nested100, nested999,
 // values (the six value texts of the worked example), list (1,000 short items),
@@ -159,12 +160,15 @@ int main(int argc, char** argv)
         const int calls = std::atoi(argv[3]);
         if (!call || calls < 1)
             return usage(argv[0]);
-        for (int i = 0; i < 3; ++i)
+        const long start = minorFaults();
+        call();
+        const long first = minorFaults() - start;
+        for (int i = 0; i < 2; ++i)
             call();
         const long before = minorFaults();
         for (int i = 0; i < calls; ++i)
             call();
-        std::printf("%s %.1f\n", argv[2], double(minorFaults() - before) / calls);
+        std::printf("%s %ld %.1f\n", argv[2], first, double(minorFaults() - before) / calls);
         return 0;
     }
     return usage(argv[0]);

@@ -50,10 +50,11 @@ def main():
             print(f"{row:<14}{plain:>14,.0f}{reporting:>14,.0f}{reporting / plain:>8.3f}  {mark}")
         sys.stdout.flush()
     if args.only != "count":
-        print(f"\n{'writer (1 MiB)':<28}{'page faults per call':>22}")
+        print(f"\n{'writer (1 MiB)':<28}{'first call':>12}{'then, per call':>16}  (minor page faults)")
         for row in WRITING_ROWS:
             result = subprocess.run([args.probe, "faults", row, "20"], check=True, capture_output=True, text=True)
-            print(f"{row:<28}{float(result.stdout.split()[1]):>22,.1f}")
+            _, first, steady = result.stdout.split()
+            print(f"{row:<28}{int(first):>12,}{float(steady):>16,.1f}")
 
 
 if __name__ == "__main__":
