@@ -155,7 +155,7 @@ mode_bench() {
     echo "== results: ${results[*]}"
     python3 "$ROOT/bench/report.py" --results "${results[@]}" \
         --memory-probe "$dir/bench/zepbase_bench_memory" --memory-runs "$memory_runs" \
-        --zepdump "$dir/tools/zepdump/zepdump" \
+        --zepdump "$dir/tools/zepdump/zepdump$([ "$preset" = bench-qt6 ] && echo -qt6)" \
         --summary-out "$dir/bench-summary.json" | tee "$dir/bench-report.txt"
     echo "== report: $dir/bench-report.txt, summary: $dir/bench-summary.json"
 }

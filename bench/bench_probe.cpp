@@ -14,7 +14,8 @@
 // values (the six value texts of the worked example), list (1,000 short items),
 // identifiers, prose, cjk (4 KiB of UTF-8 each). Writing rows (faults), 1 MiB of
 // UTF-8 or about that much text: marshalString/<kind>, toUtf8/<kind>,
-// marshalStringList, dictionary (marshal of settings 10000+100x10).
+// marshalStringList, marshal (of the settings 10000+100x10; marshal-large, of
+// 100000+1000x10).
 
 #include "BenchInputs.h"
 #include "NestedText.h"
@@ -116,8 +117,9 @@ Call writingCall(const char* row)
         items = bench::makeShortItems(100000, 17);
         return [] { marshalStringList(items); };
     }
-    if (is(row, "dictionary")) {
-        dictionary = bench::makeSettingsDictionary(10000, 100);
+    if (is(row, "marshal") || is(row, "marshal-large")) {
+        dictionary = is(row, "marshal") ? bench::makeSettingsDictionary(10000, 100)
+                                        : bench::makeSettingsDictionary(100000, 1000);
         return [] { dictionary->marshal(); };
     }
     return Call();

@@ -17,7 +17,7 @@ import tempfile
 
 READING_ROWS = ["dictionary", "nested100", "nested999", "values", "list", "identifiers", "prose", "cjk"]
 WRITING_ROWS = ["toUtf8/identifiers", "marshalString/identifiers", "toUtf8/prose", "marshalString/prose",
-                "toUtf8/cjk", "marshalString/cjk", "marshalStringList", "dictionary"]
+                "toUtf8/cjk", "marshalString/cjk", "marshalStringList", "marshal"]
 
 
 def instructions(probe, row, form, calls):
