@@ -13,11 +13,14 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFileSystemWatcher>
 #include <QtCore/QLatin1Char>
 #include <QtCore/QLatin1String>
 #include <QtCore/QLockFile>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 
 #include <utility>
@@ -33,6 +36,8 @@ using Private = ZEPDictionaryPrivate;
 
 // How long sync() waits for a lock that a live process holds.
 constexpr int kLockTimeoutMs = 10000;
+// The longest pause between two tries for the lock.
+constexpr int kLockRetryMs = 8;
 // How long after a change of the file it is read: one save changes the folder several
 // times (the lock file made and removed, a temporary file renamed over the file), and a
 // burst of saves is read once.
@@ -62,6 +67,23 @@ QString lockFailure(const QLockFile& lock, const QString& lockPath)
         return QLatin1String("cannot make the lock file ") + lockPath + QLatin1String(": permission denied");
     default:
         return QLatin1String("cannot make the lock file ") + lockPath;
+    }
+}
+
+// Takes `lock` within kLockTimeoutMs. QLockFile::tryLock(timeout) doubles its pause after
+// each try up to seconds, so a process beside busy writers misses the moments the lock is
+// free and gives up; short pauses of random length give every waiter its turn.
+bool takeLock(QLockFile& lock)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int pause = 1;; pause = qMin(pause * 2, kLockRetryMs)) {
+        if (lock.tryLock(0))
+            return true;
+        const qint64 left = kLockTimeoutMs - clock.elapsed();
+        if (lock.error() != QLockFile::LockFailedError || left <= 0)
+            return false;
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, 1 + QRandomGenerator::global()->bounded(pause))));
     }
 }
 
@@ -211,7 +233,7 @@ public:
             }
             const QString lockPath = path + QLatin1String(".lock");
             QLockFile lock(lockPath);
-            if (!lock.tryLock(kLockTimeoutMs)) {
+            if (!takeLock(lock)) {
                 fail(ZEPSettings::AccessError, lockFailure(lock, lockPath));
                 return false;
             }
