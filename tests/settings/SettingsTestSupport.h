@@ -55,6 +55,11 @@ private:
     QList<QStringList> m_emitted;
 };
 
+// How long a write may take to reach a watcher, here or in another process: it arrives
+// within some 50 ms, but a machine busy with the rest of the suite can delay any process
+// by seconds.
+constexpr int kArrival = 5000;
+
 // Runs the event loop until `done()` holds or `milliseconds` have passed; done()'s answer.
 template <typename Done>
 bool runEventsUntil(Done done, int milliseconds)

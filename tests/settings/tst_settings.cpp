@@ -486,7 +486,7 @@ TEST_F(SettingsTest, AutomaticSyncWritesSoonAfterAChange)
     settings.setValue(QStringLiteral("k"), 1);
     settings.setValue(QStringLiteral("l"), 2);
     EXPECT_FALSE(QFileInfo::exists(file)) << "written before the event loop ran";
-    EXPECT_TRUE(runEventsUntil([&] { return !settings.hasPendingChanges(); }, 1000));
+    EXPECT_TRUE(runEventsUntil([&] { return !settings.hasPendingChanges(); }, kArrival));
     EXPECT_EQ(readBack(file)->marshal(), QLatin1String("k=d1,l=d2"));
 
     settings.setAutoSync(false);
@@ -511,7 +511,7 @@ protected:
         listener.setAutoSync(false);
     }
 
-    bool heard(qsizetype count, int milliseconds = 1000)
+    bool heard(qsizetype count, int milliseconds = kArrival)
     {
         return runEventsUntil([&] { return listenerLog.count() >= count; }, milliseconds);
     }

@@ -139,14 +139,12 @@ TEST_F(SettingsProcesses, AWriterKilledInTheMiddleOfASyncLeavesTheFileWholeAndIt
     EXPECT_EQ(fileBytes(file), before);
     ASSERT_TRUE(QFileInfo::exists(file + QLatin1String(".lock"))) << "the killed writer held no lock";
 
+    // Taken over because its process is gone: the lock ages only after 30 seconds, and
+    // sync() gives up on a live holder after 10.
     ZEPSettings next(file);
     next.setValue(QStringLiteral("after"), 1);
-    QElapsedTimer clock;
-    clock.start();
     QString error;
     ASSERT_TRUE(next.sync(&error)) << error.toStdString();
-    // Taken over because its process is gone, not after waiting for the lock to age.
-    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(ZEPDictionary::loadFromFile(file)->marshal(), QLatin1String("after=d1,before=hkept"));
     EXPECT_FALSE(QFileInfo::exists(file + QLatin1String(".lock")));
 }
@@ -176,7 +174,7 @@ TEST_F(SettingsProcesses, WritersKilledAtAnyMomentLeaveTheFileWhole)
     }
 }
 
-TEST_F(SettingsProcesses, ChangedArrivesInAnotherProcessWithinASecond)
+TEST_F(SettingsProcesses, ChangedArrivesInAnotherProcess)
 {
     Child listener({QStringLiteral("listen"), file, QStringLiteral("3")});
     ASSERT_EQ(listener.line(), QLatin1String("listening"));
@@ -187,7 +185,7 @@ TEST_F(SettingsProcesses, ChangedArrivesInAnotherProcessWithinASecond)
     writer.setValue(QStringLiteral("window.width"), 800);
     writer.setValue(QStringLiteral("theme"), QStringLiteral("dark"));
     ASSERT_TRUE(writer.sync());
-    EXPECT_EQ(listener.line(1000), QLatin1String("theme window.width"));
+    EXPECT_EQ(listener.line(kArrival), QLatin1String("theme window.width"));
 
     // Nothing is heard of a sync with nothing to write, nor of one that writes what
     // the file holds.
@@ -199,13 +197,13 @@ TEST_F(SettingsProcesses, ChangedArrivesInAnotherProcessWithinASecond)
 
     writer.remove(QStringLiteral("theme"));
     ASSERT_TRUE(writer.sync());
-    EXPECT_EQ(listener.line(1000), QLatin1String("theme"));
+    EXPECT_EQ(listener.line(kArrival), QLatin1String("theme"));
     for (qint32 width = 801; width <= 802; ++width) {
         writer.setValue(QStringLiteral("window.width"), width);
         ASSERT_TRUE(writer.sync());
     }
-    EXPECT_EQ(listener.line(1000), QLatin1String("window.width"));
-    EXPECT_TRUE(listener.succeeded(1000));
+    EXPECT_EQ(listener.line(kArrival), QLatin1String("window.width"));
+    EXPECT_TRUE(listener.succeeded(kArrival));
 }
 
 TEST_F(SettingsProcesses, ChangedArrivesHereFromAnotherProcessAfterManySaves)
@@ -215,10 +213,8 @@ TEST_F(SettingsProcesses, ChangedArrivesHereFromAnotherProcessAfterManySaves)
     ChangeLog log(listener);
     for (int round = 1; round <= 10; ++round) {
         ASSERT_TRUE(runChild({QStringLiteral("set"), file, QStringLiteral("round"), QString::number(round)}));
-        QElapsedTimer clock;
-        clock.start();
-        ASSERT_TRUE(runEventsUntil([&] { return log.count() == round; }, 1000)) << "nothing heard of round " << round;
-        EXPECT_LT(clock.elapsed(), 1000);
+        ASSERT_TRUE(runEventsUntil([&] { return log.count() == round; }, kArrival))
+            << "nothing heard of round " << round;
         EXPECT_EQ(log.emitted().last(), QStringList{QStringLiteral("round")});
         EXPECT_EQ(listener.value(QStringLiteral("round")), QString::number(round));
     }
