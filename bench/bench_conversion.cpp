@@ -1,6 +1,7 @@
 // Conversion of a whole dictionary to and from QVariantMap and QJsonObject, beside
 // Qt's own conversions between those two forms of the same settings
-// (QJsonDocument::toVariant and QJsonDocument::fromVariant).
+// (QJsonDocument::toVariant and QJsonDocument::fromVariant), and reading a
+// QJsonObject beside Qt's reading of it into a QVariantMap.
 
 #include "BenchInputs.h"
 #include "BenchRegistry.h"
@@ -69,6 +70,12 @@ void jsonToVariantRow(benchmark::State& state, Shape shape)
     conversionLoop(state, shape, [&] { return forms.json.toVariant(); });
 }
 
+void jsonObjectToVariantMapRow(benchmark::State& state, Shape shape)
+{
+    const QJsonObject object = settingsForms(shape).json.object();
+    conversionLoop(state, shape, [&] { return object.toVariantMap(); });
+}
+
 void jsonFromVariantRow(benchmark::State& state, Shape shape)
 {
     const SettingsForms& forms = settingsForms(shape);
@@ -91,6 +98,8 @@ void registerConversionBenchmarks()
                                      shape);
         benchmark::RegisterBenchmark(("convert/anchor:QJsonDocument::fromVariant" + label).c_str(), jsonFromVariantRow,
                                      shape);
+        benchmark::RegisterBenchmark(("convert/anchor:QJsonObject::toVariantMap" + label).c_str(),
+                                     jsonObjectToVariantMapRow, shape);
     }
 }
 

@@ -1,5 +1,6 @@
 // Dictionary stores and lookups against QMap<QString, QVariant> (single-step keys,
-// parent chains walked by hand) and boost::property_tree (dotted paths).
+// parent chains walked by hand), boost::property_tree (dotted paths) and nested QHash
+// (paths in wide trees).
 
 #include "AllocationCounter.h"
 #include "BenchInputs.h"
@@ -8,11 +9,14 @@
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPRef.h>
 
+#include <QtCore/QHash>
 #include <QtCore/QMap>
+#include <QtCore/QStringView>
 #include <QtCore/QVariant>
 
 #include <boost/property_tree/ptree.hpp>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -307,6 +311,194 @@ void qmapChainRow(benchmark::State& state, int size)
     lookupLoop(state, input.hits, lookup);
 }
 
+// Three-step paths "group<g>.section<s>.value<v>" in a tree that is `fanOut` wide at
+// every level: fanOut^3 leaves, each holding its own index below that count. A miss
+// names a leaf that is not there, so that it walks the first two steps as a hit does.
+struct TreeInput
+{
+    QVector<QString> hits; // lookup order, detached copies
+    QVector<QString> misses;
+    std::vector<std::string> stdHits;
+    std::vector<std::string> stdMisses;
+    QVector<qint32> expected;
+};
+
+QString groupKey(int g)
+{
+    return QStringLiteral("group%1").arg(g);
+}
+
+QString sectionKey(int s)
+{
+    return QStringLiteral("section%1").arg(s);
+}
+
+QString leafKey(int v)
+{
+    return QStringLiteral("value%1").arg(v);
+}
+
+qint32 leafValue(int fanOut, int g, int s, int v)
+{
+    return (g * fanOut + s) * fanOut + v;
+}
+
+const TreeInput& treeInput(int fanOut)
+{
+    static std::map<int, TreeInput> cache;
+    auto it = cache.find(fanOut);
+    if (it != cache.end())
+        return it->second;
+    TreeInput input;
+    Lcg random(7717u + static_cast<std::uint32_t>(fanOut));
+    const auto below = static_cast<std::uint32_t>(fanOut);
+    for (int i = 0; i < kLookups; ++i) {
+        const int g = static_cast<int>(random.below(below));
+        const int s = static_cast<int>(random.below(below));
+        const int v = static_cast<int>(random.below(below));
+        const QString path = groupKey(g) + QLatin1Char('.') + sectionKey(s) + QLatin1Char('.') + leafKey(v);
+        input.hits << detached(path);
+        input.misses << missFor(path);
+        input.stdHits.push_back(path.toStdString());
+        input.stdMisses.push_back(input.misses.back().toStdString());
+        input.expected << leafValue(fanOut, g, s, v);
+    }
+    return cache.emplace(fanOut, std::move(input)).first->second;
+}
+
+// The trees are large (a million leaves at the widest): each form is made once, on
+// first use, and kept for every repetition of its rows.
+const ZEPDictionary& treeDictionary(int fanOut)
+{
+    static std::map<int, DictionaryPtr> cache;
+    auto it = cache.find(fanOut);
+    if (it != cache.end())
+        return *it->second;
+    DictionaryPtr top(new ZEPDictionary);
+    for (int g = 0; g < fanOut; ++g) {
+        DictionaryPtr group(new ZEPDictionary);
+        for (int s = 0; s < fanOut; ++s) {
+            DictionaryPtr section(new ZEPDictionary);
+            for (int v = 0; v < fanOut; ++v)
+                section->set(leafKey(v), leafValue(fanOut, g, s, v));
+            group->set(sectionKey(s), section.get());
+        }
+        top->set(groupKey(g), group.get());
+    }
+    return *cache.emplace(fanOut, std::move(top)).first->second;
+}
+
+const boost::property_tree::ptree& treePtree(int fanOut)
+{
+    using boost::property_tree::ptree;
+    static std::map<int, std::unique_ptr<ptree>> cache;
+    auto it = cache.find(fanOut);
+    if (it != cache.end())
+        return *it->second;
+    auto top = std::make_unique<ptree>();
+    for (int g = 0; g < fanOut; ++g) {
+        ptree& group = top->push_back(ptree::value_type(groupKey(g).toStdString(), ptree()))->second;
+        for (int s = 0; s < fanOut; ++s) {
+            ptree& section = group.push_back(ptree::value_type(sectionKey(s).toStdString(), ptree()))->second;
+            for (int v = 0; v < fanOut; ++v)
+                section.push_back(
+                    ptree::value_type(leafKey(v).toStdString(), ptree(std::to_string(leafValue(fanOut, g, s, v)))));
+        }
+    }
+    return *cache.emplace(fanOut, std::move(top)).first->second;
+}
+
+// The hash tables a Qt program would nest for the same tree.
+using LeafHash = QHash<QString, qint32>;
+using SectionHash = QHash<QString, LeafHash>;
+using GroupHash = QHash<QString, SectionHash>;
+
+const GroupHash& treeHash(int fanOut)
+{
+    static std::map<int, std::unique_ptr<GroupHash>> cache;
+    auto it = cache.find(fanOut);
+    if (it != cache.end())
+        return *it->second;
+    auto top = std::make_unique<GroupHash>();
+    for (int g = 0; g < fanOut; ++g) {
+        SectionHash& group = (*top)[groupKey(g)];
+        for (int s = 0; s < fanOut; ++s) {
+            LeafHash& section = group[sectionKey(s)];
+            for (int v = 0; v < fanOut; ++v)
+                section.insert(leafKey(v), leafValue(fanOut, g, s, v));
+        }
+    }
+    return *cache.emplace(fanOut, std::move(top)).first->second;
+}
+
+// The nested hashes walked by hand: the path split at its dots, each step's key a
+// QString over the path's own characters (no copy of them), 0 where a step is missing.
+// The anchors' lookups are out of line, as the library's getLong() is, so that callgrind
+// can count one lookup of each (--toggle-collect).
+Q_NEVER_INLINE qint32 hashTreeLookup(const GroupHash& top, const QString& path)
+{
+    const qsizetype first = path.indexOf(QLatin1Char('.'));
+    const qsizetype second = first < 0 ? -1 : path.indexOf(QLatin1Char('.'), first + 1);
+    if (second < 0)
+        return 0;
+    const QChar* chars = path.constData();
+    const auto group = top.constFind(QString::fromRawData(chars, int(first)));
+    if (group == top.constEnd())
+        return 0;
+    const auto section = group->constFind(QString::fromRawData(chars + first + 1, int(second - first - 1)));
+    if (section == group->constEnd())
+        return 0;
+    return section->value(QString::fromRawData(chars + second + 1, int(path.size() - second - 1)));
+}
+
+Q_NEVER_INLINE int ptreeTreeLookup(const boost::property_tree::ptree& tree, const std::string& path)
+{
+    return tree.get<int>(path, 0);
+}
+
+void getLongTreeRow(benchmark::State& state, int fanOut, bool hit)
+{
+    const TreeInput& input = treeInput(fanOut);
+    const ZEPDictionary& tree = treeDictionary(fanOut);
+    const QVector<QString>& paths = hit ? input.hits : input.misses;
+    for (int i = 0; i < 16; ++i) {
+        if (tree.getLong(paths[i]) != (hit ? input.expected[i] : 0))
+            return failRow(state, "getLong of a path gives another value");
+    }
+    auto lookup = [&](const QString& key) { return tree.getLong(key); };
+    lookupLoop(state, paths, lookup);
+    reportAllocations(state, paths, lookup);
+}
+
+void ptreeTreeRow(benchmark::State& state, int fanOut, bool hit)
+{
+    const TreeInput& input = treeInput(fanOut);
+    const boost::property_tree::ptree& tree = treePtree(fanOut);
+    const std::vector<std::string>& paths = hit ? input.stdHits : input.stdMisses;
+    for (int i = 0; i < 16; ++i) {
+        if (ptreeTreeLookup(tree, paths[static_cast<std::size_t>(i)]) != (hit ? input.expected[i] : 0))
+            return failRow(state, "ptree gives another value");
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ptreeTreeLookup(tree, paths[i]));
+        i = (i + 1) & (kLookups - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void hashTreeRow(benchmark::State& state, int fanOut, bool hit)
+{
+    const TreeInput& input = treeInput(fanOut);
+    const GroupHash& tree = treeHash(fanOut);
+    const QVector<QString>& paths = hit ? input.hits : input.misses;
+    for (int i = 0; i < 16; ++i) {
+        if (hashTreeLookup(tree, paths[i]) != (hit ? input.expected[i] : 0))
+            return failRow(state, "the nested QHash gives another value");
+    }
+    lookupLoop(state, paths, [&](const QString& path) { return hashTreeLookup(tree, path); });
+}
+
 } // namespace
 
 void registerDictionaryBenchmarks()
@@ -325,6 +517,18 @@ void registerDictionaryBenchmarks()
         benchmark::RegisterBenchmark(("dict/anchor:ptree::get<int>/path3" + n).c_str(), ptreeGetRow, size);
         benchmark::RegisterBenchmark(("dict/getLong/parent3" + n).c_str(), getLongParentRow, size);
         benchmark::RegisterBenchmark(("dict/anchor:QMap-chain/parent3" + n).c_str(), qmapChainRow, size);
+    }
+    // Fan-out 10, 46 and 100: 1,000, 97,336 and 1,000,000 leaves.
+    const int fanOuts[] = {10, 46, 100};
+    for (int fanOut : fanOuts) {
+        const std::string n = "/" + std::to_string(fanOut * fanOut * fanOut);
+        for (bool hit : {true, false}) {
+            const std::string shape = hit ? "tree3" : "tree3-miss";
+            benchmark::RegisterBenchmark(("dict/getLong/" + shape + n).c_str(), getLongTreeRow, fanOut, hit);
+            benchmark::RegisterBenchmark(("dict/anchor:ptree::get<int>/" + shape + n).c_str(), ptreeTreeRow, fanOut,
+                                         hit);
+            benchmark::RegisterBenchmark(("dict/anchor:QHash-nested/" + shape + n).c_str(), hashTreeRow, fanOut, hit);
+        }
     }
 }
 

@@ -297,6 +297,22 @@ def main():
     c.section("getLong three-step path vs ptree::get<int>(path) (>= 2x faster)")
     for n in dsizes:
         c.faster(f"{n} keys", f"dict/getLong/path3/{n}", f"dict/anchor:ptree::get<int>/path3/{n}", 2)
+    tsizes = ["1000", "97336", "1000000"]
+    c.section("getLong three-step path in a tree of fan-out 10 / 46 / 100 / ptree::get<int>(path)"
+              " (<= 0.33x at 97,336 leaves, <= 0.4x at 1,000,000)")
+    for n in tsizes:
+        c.costs(f"hit  {n} leaves", f"dict/getLong/tree3/{n}", f"dict/anchor:ptree::get<int>/tree3/{n}",
+                {"97336": 0.33, "1000000": 0.4}.get(n))
+        c.costs(f"miss {n} leaves", f"dict/getLong/tree3-miss/{n}", f"dict/anchor:ptree::get<int>/tree3-miss/{n}")
+    c.section("the same paths / nested QHash walked by hand (info)")
+    for n in tsizes:
+        c.costs(f"hit  {n} leaves", f"dict/getLong/tree3/{n}", f"dict/anchor:QHash-nested/tree3/{n}")
+        c.costs(f"miss {n} leaves", f"dict/getLong/tree3-miss/{n}", f"dict/anchor:QHash-nested/tree3-miss/{n}")
+    c.section("three-step path miss / hit (a miss costs no more than a hit)")
+    for n in tsizes:
+        hit, miss = c.t(f"dict/getLong/tree3/{n}"), c.t(f"dict/getLong/tree3-miss/{n}")
+        value = miss / hit if hit and miss else None
+        c.add(f"{n} leaves", value, "<= 1x", None if value is None else value <= 1.0)
     c.section("getLong through a 3-deep parent chain / the same QMap chain walked by hand (info)")
     for n in dsizes:
         c.costs(f"{n} keys", f"dict/getLong/parent3/{n}", f"dict/anchor:QMap-chain/parent3/{n}")
@@ -324,7 +340,8 @@ def main():
     c.section("conversions of the whole dictionary / Qt's conversion between the same forms (<= 1.5x, to)")
     conversions = [("toVariantMap", "QJsonDocument::toVariant", 1.5), ("toJsonObject", "QJsonDocument::fromVariant", 1.5),
                    ("fromVariantMap", "QJsonDocument::fromVariant", None),
-                   ("fromJsonObject", "QJsonDocument::toVariant", None)]
+                   ("fromJsonObject", "QJsonDocument::toVariant", None),
+                   ("fromJsonObject", "QJsonObject::toVariantMap", 1.2)]
     for shape in [main_shape, "settings/1000+10x10"]:
         for lib, anchor, at_most in conversions:
             c.costs(f"{lib} / {anchor}, {shape.split('/')[1]}", f"convert/{lib}/{shape}",
