@@ -24,7 +24,8 @@ struct ZEPParseError;
 //
 // Key paths: a key is split at every "." into steps; the first step names an entry
 // of this dictionary, each further step an entry of the dictionary that the previous
-// step's eDictionary value holds. A single-step key is one map lookup.
+// step's eDictionary value holds. Each step is one lookup: a hash of the step, which
+// a dictionary of 16 or more entries keeps an index of, or a search of a smaller one.
 //
 // Parent: a dictionary may have a parent, held by one reference, whose entries it
 // inherits for lookups; keys() and values() list only its own entries.

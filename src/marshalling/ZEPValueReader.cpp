@@ -68,6 +68,10 @@ public:
 
     void problem(const zepreader::ReadProblem& problem) override { fill(*m_error, problem); }
 
+    // Once the text has been read: the outermost dictionary's index (each nested one has
+    // its own when it closes).
+    void finish() { ZEPDictionaryPrivate::indexRead(*m_levels[0].dictionary); }
+
     int landingLevel(int level, const QString& key, bool keyHasDot) override
     {
         if (!keyHasDot)
@@ -89,11 +93,11 @@ public:
         const Level nested = m_levels.back();
         m_levels.removeLast();
         ZEPDictionary& around = *m_levels[level - 1].dictionary;
+        ZEPDictionaryPrivate::indexRead(*nested.dictionary);
         if (nested.keyHasDot) {
             *ZEPDictionaryPrivate::entryToSet(around, nested.key, nullptr, false) = ZEPValue(nested.dictionary);
         } else {
-            ZEPDictionaryPrivate::Entries& entries = ZEPDictionaryPrivate::entriesOf(around);
-            entries.insert(entries.constEnd(), nested.key, ZEPValue())->set(nested.dictionary);
+            ZEPDictionaryPrivate::entryToRead(around, nested.key).set(nested.dictionary);
         }
         nested.dictionary->release();
     }
@@ -107,8 +111,7 @@ public:
             store(*ZEPDictionaryPrivate::entryToSet(dictionary, item.key, nullptr, false), parsed);
             return;
         }
-        ZEPDictionaryPrivate::Entries& entries = ZEPDictionaryPrivate::entriesOf(dictionary);
-        store(*entries.insert(entries.constEnd(), item.key, ZEPValue()), parsed);
+        store(ZEPDictionaryPrivate::entryToRead(dictionary, item.key), parsed);
     }
 
 private:
@@ -178,6 +181,7 @@ ZEPValue ZEPValue::unmarshal(const QString& text, ZEPParseError* error)
         const ReleaseUnlessKept dictionary{new ZEPDictionary()};
         DictionaryBuilder builder(dictionary.dictionary, error);
         zepreader::TextReader(builder, optionsFor(error)).readValueDictionary(text);
+        builder.finish();
         // The value holds the only reference once the guard gives the read's back.
         result.set(dictionary.dictionary);
         return result;
@@ -205,6 +209,7 @@ ZEPDictionary* ZEPDictionary::unmarshal(const QString& text, ZEPParseError* erro
     {
         DictionaryBuilder builder(dictionary.dictionary, error);
         zepreader::TextReader(builder, optionsFor(error)).readDictionary(text);
+        builder.finish();
     }
     return std::exchange(dictionary.dictionary, nullptr);
 }
@@ -212,5 +217,7 @@ ZEPDictionary* ZEPDictionary::unmarshal(const QString& text, ZEPParseError* erro
 bool ZEPDictionary::unmarshalItem(const QString& item)
 {
     DictionaryBuilder builder(this, nullptr);
-    return zepreader::TextReader(builder).readItem(item);
+    const bool stored = zepreader::TextReader(builder).readItem(item);
+    builder.finish();
+    return stored;
 }

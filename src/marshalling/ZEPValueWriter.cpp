@@ -231,10 +231,9 @@ bool reachesNested(const Level& level, const QString& key)
     qsizetype from = 0;
     for (qsizetype at = key.indexOf(dot); at >= 0; from = at + 1, at = key.indexOf(dot, from)) {
         const QString step = key.mid(from, at - from);
-        const ZEPValue* value = typeid(*current) == typeid(ZEPDictionary)
-            ? Private::entryOf(Private::entriesOf(*current), step)
-            : current->keys().contains(step) ? Private::marshalledValue(*current, step)
-                                             : nullptr;
+        const ZEPValue* value = typeid(*current) == typeid(ZEPDictionary) ? Private::ownEntry(*current, step)
+            : current->keys().contains(step)                              ? Private::marshalledValue(*current, step)
+                                                                          : nullptr;
         if (!value || value->type() != eDictionary || depth >= zepformat::kMaxNesting)
             return false;
         const ZEPDictionary* nested = value->asDictionary();
@@ -523,9 +522,8 @@ const ZEPValue* ZEPDictionaryPrivate::marshalledValue(const ZEPDictionary& dicti
 {
     // An own entry is written as it is held, a dotted key too whatever a walk of it as a
     // path finds: reading the item back stores it with set(), as it was stored.
-    const auto own = dictionary.m_entries.constFind(key);
-    if (own != dictionary.m_entries.constEnd())
-        return &own.value();
+    if (const ZEPValue* own = ownEntry(dictionary, key))
+        return own;
     // A key that a derived class lists without holding it is written from the parent
     // chain, a dotted one only when exists() finds it walked as a path.
     if (!dictionary.m_parent || (isPath(key) && !dictionary.exists(key)))

@@ -303,7 +303,7 @@ public:
         qsizetype replaced = 0;
         const ZEPValue* old = nullptr;
         for (const ZEPDictionary* current = user.get();; ++replaced) {
-            old = Private::entryOf(Private::entriesOf(*current), steps.at(replaced));
+            old = Private::ownEntry(*current, steps.at(replaced));
             if (!old || old->type() != eDictionary || replaced + 1 == steps.size())
                 break;
             current = old->asDictionary();

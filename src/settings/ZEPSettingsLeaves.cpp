@@ -193,7 +193,7 @@ ZEPValue* ownValueAt(ZEPDictionary& top, const QStringList& steps, Chain& chain)
 {
     chain.append(&top);
     for (qsizetype i = 0;; ++i) {
-        ZEPValue* found = Private::entryOf(Private::entriesOf(*chain.last()), steps.at(i));
+        ZEPValue* found = Private::ownEntry(*chain.last(), steps.at(i));
         if (!found || i + 1 == steps.size())
             return found;
         if (found->type() != eDictionary)

@@ -1,11 +1,13 @@
 #include <zepbase/ZEPDictionary.h>
 
 #include "ZEPDictionary_p.h"
+#include "foundation/ZEPBase_p.h"
 #include "foundation/ZEPVisitGuard_p.h"
 
 #include <QtCore/QVarLengthArray>
 
 #include <algorithm>
+#include <memory>
 #include <typeinfo>
 #include <utility>
 
@@ -129,10 +131,170 @@ void releaseAll(PendingReleases& pending)
 
 } // namespace
 
-ZEPValue* ZEPDictionaryPrivate::entryOf(const Entries& entries, const QString& key)
+namespace {
+
+using Index = ZEPDictionaryIndex;
+
+// Only this class puts an extension into a dictionary's record.
+std::unique_ptr<ZEPBaseExtension>& indexHolder(const ZEPDictionary& dictionary)
 {
-    const auto it = entries.constFind(key);
-    return it == entries.constEnd() ? nullptr : const_cast<ZEPValue*>(&it.value());
+    return ZEPBasePrivate::get(dictionary)->extension;
+}
+
+Index* indexIn(const ZEPDictionary& dictionary)
+{
+    return static_cast<Index*>(indexHolder(dictionary).get());
+}
+
+// The index with room for one more entry, grown if it is full; null when it had to be
+// given up.
+Index* withRoom(std::unique_ptr<ZEPBaseExtension>& holder, Index* index)
+{
+    if (index->hasRoom())
+        return index;
+    std::unique_ptr<Index> grown = index->resized(true);
+    Index* const result = grown->isRefusal() ? nullptr : grown.get();
+    holder = std::move(grown);
+    return result;
+}
+
+} // namespace
+
+const ZEPDictionaryIndex* ZEPDictionaryPrivate::indexOf(const ZEPDictionary& dictionary)
+{
+    return indexIn(dictionary);
+}
+
+namespace {
+
+// Out of line, so that a search of a small dictionary's map pays for none of it.
+Q_NEVER_INLINE ZEPValue* indexedEntry(const Index& index, const ZEPDictionaryIndex::Key& key)
+{
+    Index::Entry entry;
+    return index.find(key.text(), key.hash(), &entry) ? &entry.value() : nullptr;
+}
+
+} // namespace
+
+ZEPValue* ZEPDictionaryPrivate::ownEntry(const ZEPDictionary& dictionary, const Key& key)
+{
+    const Index* const index = indexIn(dictionary);
+    if (index && index->serves(dictionary.m_entries))
+        return indexedEntry(*index, key);
+    const auto it = dictionary.m_entries.constFind(key.text());
+    return it == dictionary.m_entries.constEnd() ? nullptr : const_cast<ZEPValue*>(&it.value());
+}
+
+ZEPDictionaryIndex* ZEPDictionaryPrivate::indexToChange(ZEPDictionary& dictionary)
+{
+    std::unique_ptr<ZEPBaseExtension>& holder = indexHolder(dictionary);
+    Index* const index = static_cast<Index*>(holder.get());
+    Entries& entries = dictionary.m_entries;
+    if (!index || index->isRefusal())
+        return nullptr;
+    if (entries.isDetached() && index->serves(entries))
+        return index;
+    // A snapshot shares the map, whose entries become copies of their own on the first
+    // change; or the map was replaced behind the index's back.
+    holder.reset();
+    entries.detach();
+    holder = Index::build(entries);
+    Index* const built = indexIn(dictionary);
+    return built->isRefusal() ? nullptr : built;
+}
+
+ZEPValue& ZEPDictionaryPrivate::entryToWrite(ZEPDictionary& dictionary, const QString& key, bool reading)
+{
+    std::unique_ptr<ZEPBaseExtension>& holder = indexHolder(dictionary);
+    Entries& entries = dictionary.m_entries;
+    Index* index = holder ? indexToChange(dictionary) : nullptr;
+    if (index)
+        index = withRoom(holder, index);
+    if (index) {
+        const quint32 hash = Index::hashOf(key.constData(), key.size());
+        Index::Entry entry;
+        Index::Place place;
+        if (index->find(key, hash, &entry, &place)) {
+            if (reading)
+                entry.value().clear();
+            return entry.value();
+        }
+        entry = reading ? entries.insert(entries.constEnd(), key, ZEPValue()) : entries.insert(key, ZEPValue());
+        if (!index->insert(place, entry))
+            holder = Index::refusal();
+        return entry.value();
+    }
+    // Without an index (or with one given up). The insertion at the end replaces a
+    // repeated key's value with an eNull one.
+    if (reading)
+        return *entries.insert(entries.constEnd(), key, ZEPValue());
+    // Nodes stay where they are while others are added, so the entry outlives the
+    // building of the index.
+    ZEPValue& value = entries[key];
+    if (!holder && entries.size() >= Index::kIndexFrom)
+        holder = Index::build(entries);
+    return value;
+}
+
+ZEPValue& ZEPDictionaryPrivate::ownEntryToSet(ZEPDictionary& dictionary, const QString& key)
+{
+    return entryToWrite(dictionary, key, false);
+}
+
+ZEPValue& ZEPDictionaryPrivate::entryToRead(ZEPDictionary& dictionary, const QString& key)
+{
+    return entryToWrite(dictionary, key, true);
+}
+
+void ZEPDictionaryPrivate::indexRead(ZEPDictionary& dictionary)
+{
+    std::unique_ptr<ZEPBaseExtension>& holder = indexHolder(dictionary);
+    if (!holder && dictionary.m_entries.size() >= Index::kIndexFrom) {
+        dictionary.m_entries.detach();
+        holder = Index::build(dictionary.m_entries);
+    }
+}
+
+bool ZEPDictionaryPrivate::removeOwn(ZEPDictionary& dictionary, const QString& key)
+{
+    Entries& entries = dictionary.m_entries;
+    Index* const index = indexToChange(dictionary);
+    Index::Entry entry;
+    if (index) {
+        if (!index->take(key, Index::hashOf(key.constData(), key.size()), &entry))
+            return false;
+    } else {
+        entry = entries.find(key);
+        if (entry == entries.end())
+            return false;
+    }
+    entry.value().clear();
+    entries.erase(entry);
+    if (!index)
+        return true;
+    std::unique_ptr<ZEPBaseExtension>& holder = indexHolder(dictionary);
+    if (index->size() < Index::kIndexFrom / 2) {
+        holder.reset();
+    } else if (index->isSparse()) {
+        if (std::unique_ptr<Index> smaller = index->resized(false))
+            holder = std::move(smaller);
+    }
+    return true;
+}
+
+void ZEPDictionaryPrivate::dropIndex(ZEPDictionary& dictionary)
+{
+    indexHolder(dictionary).reset();
+}
+
+std::unique_ptr<ZEPBaseExtension> ZEPDictionaryPrivate::takeIndex(ZEPDictionary& dictionary) noexcept
+{
+    return std::move(indexHolder(dictionary));
+}
+
+void ZEPDictionaryPrivate::giveIndex(ZEPDictionary& dictionary, std::unique_ptr<ZEPBaseExtension> index) noexcept
+{
+    indexHolder(dictionary) = std::move(index);
 }
 
 ZEPDictionary::ZEPDictionary(ZEPDictionary* parent)
@@ -150,7 +312,7 @@ ZEPDictionary::ZEPDictionary(const ZEPDictionary& other)
         m_parent->retain();
     const QStringList sourceKeys = other.keys();
     for (const QString& key : sourceKeys) {
-        const ZEPValue* value = Private::entryOf(other.m_entries, key);
+        const ZEPValue* value = Private::ownEntry(other, key);
         if (!value && other.m_parent)
             value = other.m_parent->_internalGetValue(key, true);
         // A key listed by a derived class's keys() that nobody holds is skipped.
@@ -185,6 +347,7 @@ ZEPDictionary::ZEPDictionary(ZEPDictionary&& other) noexcept
     , m_parent(std::exchange(other.m_parent, nullptr))
 {
     m_entries.swap(other.m_entries);
+    Private::giveIndex(*this, Private::takeIndex(other));
 }
 
 ZEPDictionary& ZEPDictionary::operator=(ZEPDictionary&& other) noexcept
@@ -194,9 +357,11 @@ ZEPDictionary& ZEPDictionary::operator=(ZEPDictionary&& other) noexcept
     // As in the copy assignment, clear() can destroy `other`: what it holds is taken first.
     Entries taken;
     taken.swap(other.m_entries);
+    std::unique_ptr<ZEPBaseExtension> index = Private::takeIndex(other);
     ZEPDictionary* const newParent = std::exchange(other.m_parent, nullptr);
     clear();
     m_entries.swap(taken);
+    Private::giveIndex(*this, std::move(index));
     ZEPDictionary* const oldParent = std::exchange(m_parent, newParent);
     if (oldParent)
         oldParent->release();
@@ -242,9 +407,10 @@ void ZEPDictionaryPrivate::releaseHeld(ZEPDictionary* dictionary)
 
 ZEPValue* ZEPDictionary::_internalGetValue(const QString& key, bool inherit) const
 {
+    const Private::Key lookup(key);
     ChainLoopGuard guard(this);
     for (const ZEPDictionary* dictionary = this;;) {
-        if (ZEPValue* value = Private::entryOf(dictionary->m_entries, key))
+        if (ZEPValue* value = Private::ownEntry(*dictionary, lookup))
             return value;
         if (!inherit)
             return nullptr;
@@ -307,11 +473,12 @@ ZEPDictionary* ZEPDictionaryPrivate::walk(const ZEPDictionary& dictionary, const
 const ZEPValue* ZEPDictionaryPrivate::findForGetter(const ZEPDictionary& start, const QString& key, quint32 kinds)
 {
     const bool path = isPath(key);
+    const Key lookup(key);
     ChainLoopGuard guard(&start);
     for (const ZEPDictionary* dictionary = &start;;) {
         const ZEPValue* found = nullptr;
         if (!path) {
-            found = entryOf(dictionary->m_entries, key);
+            found = ownEntry(*dictionary, lookup);
         } else {
             ZEPValue* walked = nullptr;
             walk(*dictionary, key, &walked, nullptr, false);
@@ -451,14 +618,14 @@ ZEPValue* ZEPDictionaryPrivate::entryToSet(ZEPDictionary& dictionary, const QStr
     if (!isPath(key)) {
         if (noting)
             noteKey(key, QLatin1String("set"));
-        return &dictionary.m_entries[key];
+        return &ownEntryToSet(dictionary, key);
     }
     qsizetype lastStep = 0;
     ZEPDictionary* const target = walk(dictionary, key, nullptr, &lastStep, true);
     if (!target) {
         if (noting)
             noteKey(key, QLatin1String("set"));
-        return &dictionary.m_entries[key];
+        return &ownEntryToSet(dictionary, key);
     }
     // The target's own set() notes the last step.
     if (target != &dictionary && handOver) {
@@ -470,7 +637,7 @@ ZEPValue* ZEPDictionaryPrivate::entryToSet(ZEPDictionary& dictionary, const QStr
     const QString step = key.mid(lastStep);
     if (noting)
         noteKey(step, QLatin1String("set"));
-    return &target->m_entries[step];
+    return &ownEntryToSet(*target, step);
 }
 
 // Every set overload below: a path that walks into another dictionary is stored there
@@ -554,17 +721,13 @@ void ZEPDictionary::remove(const QString& key)
     ZEPDictionary* target = resolve(step, &found, false);
     if (target && target != this)
         return target->remove(step);
-    if (!found)
-        return;
-    const auto it = m_entries.find(step);
-    if (it == m_entries.end())
-        return;
-    it->clear();
-    m_entries.erase(it);
+    if (found)
+        Private::removeOwn(*this, step);
 }
 
 void ZEPDictionary::clear()
 {
+    Private::dropIndex(*this);
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
         it->clear();
     m_entries = Entries();

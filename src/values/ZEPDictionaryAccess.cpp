@@ -77,7 +77,7 @@ ZEPDictionary* ZEPDictionaryPrivate::inheritedDictionary(const ZEPDictionary& di
 {
     zepguard::ChainLoopGuard<ZEPDictionary> guard(&dictionary);
     for (const ZEPDictionary* holder = &dictionary;;) {
-        const ZEPValue* found = entryOf(holder->m_entries, step);
+        const ZEPValue* found = ownEntry(*holder, step);
         if (found && found->type() == eDictionary)
             return found->asDictionary();
         holder = holder->m_parent;
@@ -127,7 +127,7 @@ void ZEPDictionaryPrivate::setOwnAt(ZEPDictionary& dictionary, const QStringList
         const QString& step = steps.at(i);
         if (inherited)
             inherited = inheritedDictionary(*inherited, step);
-        ZEPValue* own = entryOf(current->m_entries, step);
+        ZEPValue* own = ownEntry(*current, step);
         // A nested dictionary that the parent chain holds too is not this dictionary's
         // own to write into, even where an own entry shares it: the one at this path is
         // overlaid below, any other is written in a copy of its own.
@@ -143,11 +143,11 @@ void ZEPDictionaryPrivate::setOwnAt(ZEPDictionary& dictionary, const QStringList
             continue;
         }
         ZEPDictionary* made = new ZEPDictionary(inherited);
-        current->m_entries[step].set(made);
+        ownEntryToSet(*current, step).set(made);
         made->release();
         current = made;
     }
-    current->m_entries[steps.last()] = stored;
+    ownEntryToSet(*current, steps.last()) = stored;
 }
 
 const ZEPValue* ZEPDictionaryPrivate::valueAt(const ZEPDictionary& dictionary, const QStringList& steps, bool inherit)
@@ -155,23 +155,13 @@ const ZEPValue* ZEPDictionaryPrivate::valueAt(const ZEPDictionary& dictionary, c
     const ZEPDictionary* current = &dictionary;
     for (qsizetype i = 0;; ++i) {
         const QString& step = steps.at(i);
-        const ZEPValue* found = inherit ? current->_internalGetValue(step, true) : entryOf(current->m_entries, step);
+        const ZEPValue* found = inherit ? current->_internalGetValue(step, true) : ownEntry(*current, step);
         if (!found || i + 1 == steps.size())
             return found;
         if (found->type() != eDictionary)
             return nullptr;
         current = found->asDictionary();
     }
-}
-
-bool ZEPDictionaryPrivate::removeOwn(ZEPDictionary& dictionary, const QString& key)
-{
-    const auto it = dictionary.m_entries.find(key);
-    if (it == dictionary.m_entries.end())
-        return false;
-    it->clear();
-    dictionary.m_entries.erase(it);
-    return true;
 }
 
 ZEPRef<ZEPDictionary> ZEPDictionary::deepCopy() const
@@ -197,17 +187,18 @@ void ZEPDictionaryPrivate::copyInto(ZEPDictionary& target, const ZEPDictionary& 
     while (!open.empty()) {
         Open& current = open.back();
         if (current.at == current.source->end()) {
+            indexRead(*current.copy);
             open.pop_back();
             continue;
         }
         const ZEPDictionary::Entry entry = *current.at++;
-        // Keys come in key order, so each goes to the end of the copy's entries.
-        Entries& into = current.copy->m_entries;
+        // Keys come in key order, so each goes to the end of the copy's entries, as a
+        // reader puts them there.
+        ZEPValue& stored = entryToRead(*current.copy, entry.key);
         if (entry.value.type() != eDictionary) {
-            into.insert(into.constEnd(), entry.key, entry.value);
+            stored = entry.value;
             continue;
         }
-        ZEPValue& stored = *into.insert(into.constEnd(), entry.key, ZEPValue());
         const ZEPDictionary* nested = entry.value.asDictionary();
         ZEPDictionary* parent = nested->m_parent;
         if (inheritedParents) {

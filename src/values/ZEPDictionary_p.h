@@ -1,13 +1,16 @@
 // Internal, not API.
 //
-// ZEPDictionary's private machinery: the key path walk, the entry that a set() writes,
-// the search behind the typed getters, the value that an item text is written from
-// and the work list that destruction gives its references back through. A friend of the class, so that none of it is in
-// the installed header; hidden, as everything the library does not export. The text format's half (marshalledValue) is
+// ZEPDictionary's private machinery: the own entries and their index, the key path walk,
+// the entry that a set() writes, the search behind the typed getters, the value that an
+// item text is written from and the work list that destruction gives its references back
+// through. A friend of the class, so that none of it is in the installed header; hidden,
+// as everything the library does not export. The text format's half (marshalledValue) is
 // defined in src/marshalling with the rest of the format.
 
 #ifndef ZEPBASE_ZEPDICTIONARY_P_H
 #define ZEPBASE_ZEPDICTIONARY_P_H
+
+#include "ZEPDictionaryIndex_p.h"
 
 #include <zepbase/ZEPDictionary.h>
 
@@ -33,11 +36,40 @@ public:
     // True when the key has more than one step.
     static bool isPath(const QString& key) { return key.contains(QChar(kStepSeparator)); }
 
-    // The stored value for the key, by a const lookup that never writes to the map (not
-    // even to detach it), so that threads may read a nested dictionary that their copies
-    // share. The pointer is writable for the protected lookups; the map's data is shared
-    // only with the snapshots of update() and assignment, which write through set().
-    static ZEPValue* entryOf(const Entries& entries, const QString& key);
+    using Key = ZEPDictionaryIndex::Key;
+
+    // The own entry under the key, taken whole, or null: by the dictionary's index when
+    // it has one, otherwise by a search of the map. A const lookup that writes nothing,
+    // not even to detach the map, so that threads may read a nested dictionary that their
+    // copies share. The pointer is writable for the protected lookups.
+    static ZEPValue* ownEntry(const ZEPDictionary& dictionary, const Key& key);
+    static ZEPValue* ownEntry(const ZEPDictionary& dictionary, const QString& key)
+    {
+        return ownEntry(dictionary, Key(key));
+    }
+
+    // The entries change only through these, which keep the index right. The map's data
+    // is shared only with the snapshots of update() and assignment: a change detaches it
+    // first, and the index is built again for the entries that are then the map's own.
+
+    // The own entry under the key, made (eNull) where it is missing.
+    static ZEPValue& ownEntryToSet(ZEPDictionary& dictionary, const QString& key);
+    // The same for the text reader, which meets keys in ascending order: a new key goes
+    // to the end of the entries, where the insertion looks first, and a repeated key's
+    // entry is cleared (eNull). A dictionary without an index is given none on the way
+    // (indexRead() builds it once at the end, which costs less than growing it).
+    static ZEPValue& entryToRead(ZEPDictionary& dictionary, const QString& key);
+    // Builds the index of a dictionary that the reader has filled, if it has grown large
+    // enough for one and has none.
+    static void indexRead(ZEPDictionary& dictionary);
+    // Drops the index of a dictionary whose entries all go.
+    static void dropIndex(ZEPDictionary& dictionary);
+    // The index of a dictionary whose map moves to another one, which takes the index
+    // with it: the index stays right for the map it was built for.
+    static std::unique_ptr<ZEPBaseExtension> takeIndex(ZEPDictionary& dictionary) noexcept;
+    static void giveIndex(ZEPDictionary& dictionary, std::unique_ptr<ZEPBaseExtension> index) noexcept;
+    // The dictionary's index, or null: small dictionaries have none.
+    static const ZEPDictionaryIndex* indexOf(const ZEPDictionary& dictionary);
 
     // The dictionary that a set() is handed on to and the single-step key for it there:
     // see entryToSet().
@@ -65,8 +97,6 @@ public:
     // in `kinds` that the key path finds in the dictionary, then in each parent in turn.
     // Null when none; a parent chain that loops ends the search.
     static const ZEPValue* findForGetter(const ZEPDictionary& dictionary, const QString& key, quint32 kinds);
-    // The dictionary's own entries, for the text reader, which inserts at their end.
-    static Entries& entriesOf(ZEPDictionary& dictionary) { return dictionary.m_entries; }
     // The value that marshalItem() writes for the key, or null when it writes nothing.
     static const ZEPValue* marshalledValue(const ZEPDictionary& dictionary, const QString& key);
     // The own entries, for the writer's walk over them.
@@ -112,6 +142,14 @@ public:
     // this thread is clearing its entries for its destruction, the reference is put on
     // that destruction's work list instead (see ~ZEPDictionary).
     static void releaseHeld(ZEPDictionary* dictionary);
+
+private:
+    // The index of a dictionary whose entries are about to change, made right for them
+    // first; null when it has none.
+    static ZEPDictionaryIndex* indexToChange(ZEPDictionary& dictionary);
+    // The own entry under the key, made (eNull) where it is missing; `reading` as for
+    // entryToRead().
+    static ZEPValue& entryToWrite(ZEPDictionary& dictionary, const QString& key, bool reading);
 };
 
 #endif // ZEPBASE_ZEPDICTIONARY_P_H

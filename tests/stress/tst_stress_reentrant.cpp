@@ -45,6 +45,13 @@ TEST_F(StressReentrant, CopiesSharingNestedDictionariesAreUsedOnTwoThreadsWithou
     auto* source = new ZEPDictionary(defaults);
     source->set(QStringLiteral("user"), QStringLiteral("ada"));
     source->set(QStringLiteral("window"), static_cast<ZEPDictionary*>(window));
+    // Enough entries that the shared dictionaries and the copies have hash indexes,
+    // which the lookups read on both threads.
+    for (int i = 0; i < 40; ++i) {
+        defaults->set(QStringLiteral("option%1").arg(i), qint32(i));
+        window->set(QStringLiteral("column%1").arg(i), qint32(i));
+        source->set(QStringLiteral("recent%1").arg(i), qint32(i));
+    }
     const QString text = source->marshal();
 
     std::vector<ZEPDictionary*> copies;
@@ -73,6 +80,10 @@ TEST_F(StressReentrant, CopiesSharingNestedDictionariesAreUsedOnTwoThreadsWithou
                 expect(mine->getLong(QStringLiteral("window.inner.depth")) == 2);
                 expect(mine->typeOf(QStringLiteral("window.inner")) == eDictionary);
                 expect(mine->getString(QStringLiteral("theme")) == QStringLiteral("dark"));
+                expect(mine->getLong(QStringLiteral("window.column17")) == 17);
+                expect(mine->getLong(QStringLiteral("option29")) == 29);
+                expect(mine->getLong(QStringLiteral("recent33")) == 33);
+                expect(!mine->exists(QStringLiteral("window.column40")));
 
                 // Values and references held for a while, then let go.
                 const ZEPValue held = mine->getValue(QStringLiteral("window"));
