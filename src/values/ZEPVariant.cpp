@@ -2,12 +2,14 @@
 // QJsonObject. The mapping is written down in ZEPValue.h and ZEPDictionary.h. JSON is
 // built straight from the dictionary, as Qt's QJsonObject::fromVariantMap() would
 // build it from the QVariantMap form, without making that form first; it is read
-// through Qt's QJsonObject::toVariantMap(), so that reading has one mapping only.
+// straight into the dictionary as well, each JSON value taken as the QVariant that Qt's
+// QJsonObject::toVariantMap() would make of it is taken.
 
 #include <zepbase/ZEPDictionary.h>
 #include <zepbase/ZEPValue.h>
 
 #include "ZEPDateTime_p.h"
+#include "ZEPDictionary_p.h"
 #include "ZEPNestedWalk_p.h"
 #include "foundation/ZEPTextFormat_p.h"
 
@@ -146,41 +148,106 @@ QVariantMap mapOf(const QVariant& variant)
     return map;
 }
 
+// The value for a JSON value that is not an object, as scalarFromVariant() takes what
+// QJsonValue::toVariant() makes of it; false when it is refused.
+bool scalarFromJson(const QJsonValue& json, ZEPValue& out)
+{
+    switch (json.type()) {
+    case QJsonValue::Null:
+        out.set();
+        return true;
+    case QJsonValue::Bool:
+        out.set(json.toBool());
+        return true;
+    case QJsonValue::String: {
+        const QString text = json.toString();
+        if (!textCarried(text, false))
+            return false;
+        out.set(text);
+        return true;
+    }
+    case QJsonValue::Array: {
+        // A string list only when every item is a string.
+        const QJsonArray array = json.toArray();
+        QStringList items;
+        items.reserve(array.size());
+        for (const QJsonValue item : array) {
+            if (!item.isString())
+                return false;
+            items.append(item.toString());
+            if (!textCarried(items.constLast(), false))
+                return false;
+        }
+        out.set(items);
+        return true;
+    }
+    default:
+        // A number, which Qt gives as a double or a whole number.
+        return scalarFromVariant(json.toVariant(), out);
+    }
+}
+
+// The two forms a dictionary is filled from: their maps, how a value that is a map is
+// told and taken, and the value for one that is not.
+struct FromVariant
+{
+    using Map = QVariantMap;
+    using Value = QVariant;
+    static bool isNested(const Value& value) { return isMap(value); }
+    static Map nested(const Value& value) { return mapOf(value); }
+    static bool scalar(const Value& value, ZEPValue& out) { return scalarFromVariant(value, out); }
+};
+
+struct FromJson
+{
+    using Map = QJsonObject;
+    using Value = QJsonValue;
+    static bool isNested(const Value& value) { return value.isObject(); }
+    static Map nested(const Value& value) { return value.toObject(); }
+    static bool scalar(const Value& value, ZEPValue& out) { return scalarFromJson(value, out); }
+};
+
 // Fills `top` from `map` and the maps nested in it, with a stack of its own instead of
-// recursion; `depth` is the level of `top`. False when anything was refused.
-bool fillFromMap(ZEPDictionary& top, const QVariantMap& map, int depth)
+// recursion; `depth` is the level of `top`. False when anything was refused. The maps
+// hold each key once, in key order, and the keys taken hold no ".": each entry is
+// stored as set() would store it, at the end of the entries, and each dictionary gets
+// its index once it is full.
+template <class Form>
+bool fill(ZEPDictionary& top, const typename Form::Map& map, int depth)
 {
     struct Frame
     {
-        QVariantMap map;
-        QVariantMap::const_iterator at;
+        typename Form::Map map;
+        typename Form::Map::const_iterator at;
         ZEPDictionary* target;
         int depth;
     };
     // A deque: pushing never moves the frames below, whose iterators stay in use.
     std::deque<Frame> open;
     open.push_back(Frame{map, {}, &top, depth});
-    open.back().at = open.back().map.cbegin();
+    open.back().at = open.back().map.constBegin();
     bool carried = true;
     while (!open.empty()) {
         Frame& frame = open.back();
-        if (frame.at == frame.map.cend()) {
+        if (frame.at == frame.map.constEnd()) {
+            ZEPDictionaryPrivate::indexRead(*frame.target);
             open.pop_back();
             continue;
         }
-        const QString& key = frame.at.key();
-        const QVariant& variant = frame.at.value();
+        // Borrowed from the map where it lends them (QVariantMap), made where it does not.
+        const auto& key = frame.at.key();
+        const auto& value = frame.at.value();
         ++frame.at;
         if (!textCarried(key, true)) {
             carried = false;
             continue;
         }
-        if (!isMap(variant)) {
-            ZEPValue value;
-            if (scalarFromVariant(variant, value))
-                frame.target->set(key, value);
-            else
+        if (!Form::isNested(value)) {
+            // Made in place; a refused value takes its entry back out.
+            if (!Form::scalar(value, ZEPDictionaryPrivate::entryToRead(*frame.target, key))) {
+                ZEPDictionaryPrivate::removeOwn(*frame.target, key);
                 carried = false;
+            }
             continue;
         }
         if (frame.depth >= zepformat::kMaxNesting) {
@@ -188,11 +255,11 @@ bool fillFromMap(ZEPDictionary& top, const QVariantMap& map, int depth)
             continue;
         }
         ZEPDictionary* nested = new ZEPDictionary;
-        frame.target->set(key, nested);
+        ZEPDictionaryPrivate::entryToRead(*frame.target, key).set(nested);
         nested->release();
         const int nestedDepth = frame.depth + 1;
-        open.push_back(Frame{mapOf(variant), {}, nested, nestedDepth});
-        open.back().at = open.back().map.cbegin();
+        open.push_back(Frame{Form::nested(value), {}, nested, nestedDepth});
+        open.back().at = open.back().map.constBegin();
     }
     return carried;
 }
@@ -353,7 +420,7 @@ ZEPValue ZEPValue::fromVariant(const QVariant& variant, bool* ok)
     ZEPValue value;
     if (isMap(variant)) {
         ZEPDictionary* dictionary = new ZEPDictionary;
-        report(ok, fillFromMap(*dictionary, mapOf(variant), 1));
+        report(ok, fill<FromVariant>(*dictionary, mapOf(variant), 1));
         value.set(dictionary);
         dictionary->release();
         return value;
@@ -373,7 +440,7 @@ QVariantMap ZEPDictionary::toVariantMap() const
 ZEPRef<ZEPDictionary> ZEPDictionary::fromVariantMap(const QVariantMap& map, bool* ok)
 {
     ZEPRef<ZEPDictionary> dictionary = ZEPRef<ZEPDictionary>::adopt(new ZEPDictionary);
-    report(ok, fillFromMap(*dictionary, map, 1));
+    report(ok, fill<FromVariant>(*dictionary, map, 1));
     return dictionary;
 }
 
@@ -384,5 +451,7 @@ QJsonObject ZEPDictionary::toJsonObject() const
 
 ZEPRef<ZEPDictionary> ZEPDictionary::fromJsonObject(const QJsonObject& object, bool* ok)
 {
-    return fromVariantMap(object.toVariantMap(), ok);
+    ZEPRef<ZEPDictionary> dictionary = ZEPRef<ZEPDictionary>::adopt(new ZEPDictionary);
+    report(ok, fill<FromJson>(*dictionary, object, 1));
+    return dictionary;
 }

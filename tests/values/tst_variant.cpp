@@ -336,6 +336,43 @@ TEST(Json, SettingsFromJsonText)
     EXPECT_EQ(back.value(QStringLiteral("window")).toObject().value(QStringLiteral("x")), QJsonValue(-2));
 }
 
+// Read straight from the object, as fromVariantMap() reads what Qt's toVariantMap()
+// makes of it: the same entries, the same refusals, at every level.
+TEST(Json, ReadAsItsVariantMapIsRead)
+{
+    const char* const texts[] = {
+        R"({})",
+        R"({"null": null, "t": true, "f": false, "zero": 0, "low": -2147483648, "over": 2147483648,
+            "under": -2147483649, "big": 9007199254740993, "frac": 0.1, "tiny": 1e-300, "negzero": -0.0})",
+        R"({"s": "", "u": "caf\u00e9 \ud83d\ude00", "nul": "a\u0000b", "lone": "\ud800", "marks": "a,b=c:d%e!f"})",
+        R"({"empty": [], "strings": ["a", "", "b c"], "mixed": ["a", 1], "lists": [["a"]], "nul": ["\u0000"],
+            "objects": [{}]})",
+        R"({"a.b": 1, "c,d": 2, "e=f": 3, "": 4, "\udc00": 5,
+            "inner": {"a.b": 1, "kept": {"x": [1], "y": "z", "n": null}}})",
+    };
+    for (const char* text : texts) {
+        const QJsonObject object = QJsonDocument::fromJson(text).object();
+        bool directOk = false;
+        bool mappedOk = false;
+        const Ref direct = ZEPDictionary::fromJsonObject(object, &directOk);
+        const Ref mapped = ZEPDictionary::fromVariantMap(object.toVariantMap(), &mappedOk);
+        EXPECT_EQ(direct->marshal(), mapped->marshal()) << text;
+        EXPECT_EQ(directOk, mappedOk) << text;
+    }
+
+    // Past the nesting bound: the level that would be 1025 is refused.
+    QJsonObject deep{{QStringLiteral("leaf"), 1}};
+    for (int level = 1; level < 1030; ++level)
+        deep = QJsonObject{{QStringLiteral("n"), deep}, {QStringLiteral("level"), level}};
+    bool directOk = true;
+    bool mappedOk = true;
+    const Ref direct = ZEPDictionary::fromJsonObject(deep, &directOk);
+    const Ref mapped = ZEPDictionary::fromVariantMap(deep.toVariantMap(), &mappedOk);
+    EXPECT_FALSE(directOk);
+    EXPECT_FALSE(mappedOk);
+    EXPECT_EQ(direct->marshal(), mapped->marshal());
+}
+
 class Nesting : public LiveObjectsTest
 {
 };
