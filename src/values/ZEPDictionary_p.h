@@ -54,12 +54,14 @@ public:
 
     // The own entry under the key, made (eNull) where it is missing.
     static ZEPValue& ownEntryToSet(ZEPDictionary& dictionary, const QString& key);
-    // The same for the text reader, which meets keys in ascending order: a new key goes
-    // to the end of the entries, where the insertion looks first, and a repeated key's
-    // entry is cleared (eNull). A dictionary without an index is given none on the way
-    // (indexRead() builds it once at the end, which costs less than growing it).
+    // The same for those that fill a dictionary in key order (the reader, deepCopy(), the
+    // conversions from maps): a new key goes to the end of the entries, where the
+    // insertion looks first, and a repeated key's entry is cleared (eNull). A dictionary
+    // without an index is given none on the way (indexRead() builds it once at the end,
+    // which costs less than growing it). A key out of order is searched for in the map,
+    // where it is to be inserted all the same.
     static ZEPValue& entryToRead(ZEPDictionary& dictionary, const QString& key);
-    // Builds the index of a dictionary that the reader has filled, if it has grown large
+    // Builds the index of a dictionary that entryToRead() has filled, if it has grown large
     // enough for one and has none.
     static void indexRead(ZEPDictionary& dictionary);
     // Drops the index of a dictionary whose entries all go.

@@ -157,6 +157,18 @@ const ScriptRow kScripts[] = {
          model.insert(keyOf(5), ZEPValue(qint32(-9)));
          ZEPRef<ZEPDictionary> read = ZEPRef<ZEPDictionary>::adopt(ZEPDictionary::unmarshal(text));
          expectLookupsAgree(*read, model, "read");
+         // Items out of key order, some repeated: the later of each is kept.
+         QStringList items;
+         Model reversedModel;
+         for (int i = 99; i >= 0; --i) {
+             const int value = i % 7 == 0 ? 1000 + i : i;
+             items << keyOf(i) + QStringLiteral("=d") + QString::number(i)
+                   << keyOf(i % 30) + QStringLiteral("=d") + QString::number(value);
+             reversedModel.insert(keyOf(i), ZEPValue(qint32(i)));
+             reversedModel.insert(keyOf(i % 30), ZEPValue(qint32(value)));
+         }
+         ZEPRef<ZEPDictionary> reversed = ZEPRef<ZEPDictionary>::adopt(ZEPDictionary::unmarshal(items.join(',')));
+         expectLookupsAgree(*reversed, reversedModel, "read out of order");
          ASSERT_TRUE(read->unmarshalItem(keyOf(7) + QStringLiteral("=d70")));
          ASSERT_TRUE(read->unmarshalItem(keyOf(100) + QStringLiteral("=d100")));
          model.insert(keyOf(7), ZEPValue(qint32(70)));
