@@ -37,10 +37,12 @@ class ZEPBASE_EXPORT ZEPDictionary : public ZEPDictionaryBase
 public:
     // An empty dictionary; takes a reference to `parent` if one is given.
     explicit ZEPDictionary(ZEPDictionary* parent = nullptr);
-    // A shallow copy: the same parent, the source's keys with their values; nested
-    // dictionaries are shared. The copy starts with a count of 1.
+    // A shallow copy: the same parent, the source's keys with their values, each under
+    // the very key (a dotted one is not walked as a path); nested dictionaries are
+    // shared. The copy starts with a count of 1.
     ZEPDictionary(const ZEPDictionary& other);
-    // Replaces the entries with the source's own entries and takes its parent.
+    // Replaces the entries with the source's own entries, under the same keys, and takes
+    // its parent.
     ZEPDictionary& operator=(const ZEPDictionary& other);
     // Takes over the source's entries and parent, leaving it empty and without parent.
     // The counts are not moved: the new dictionary starts with 1, the source keeps its own.

@@ -315,10 +315,13 @@ ZEPDictionary::ZEPDictionary(const ZEPDictionary& other)
         const ZEPValue* value = Private::ownEntry(other, key);
         if (!value && other.m_parent)
             value = other.m_parent->_internalGetValue(key, true);
-        // A key listed by a derived class's keys() that nobody holds is skipped.
+        // A key listed by a derived class's keys() that nobody holds is skipped. Each is
+        // stored under the very key, a dotted one too: a walk would write into a nested
+        // dictionary that the source shares.
         if (value)
-            set(key, *value);
+            Private::entryToRead(*this, key) = *value;
     }
+    Private::indexRead(*this);
 }
 
 ZEPDictionary& ZEPDictionary::operator=(const ZEPDictionary& other)
@@ -333,8 +336,10 @@ ZEPDictionary& ZEPDictionary::operator=(const ZEPDictionary& other)
     if (newParent)
         newParent->retain();
     clear();
+    // As the copy constructor takes them: each under its own key, none walked.
     for (auto it = sourceEntries.cbegin(); it != sourceEntries.cend(); ++it)
-        set(it.key(), it.value());
+        Private::entryToRead(*this, it.key()) = it.value();
+    Private::indexRead(*this);
     ZEPDictionary* const oldParent = m_parent;
     m_parent = newParent;
     if (oldParent)

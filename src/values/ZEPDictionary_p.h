@@ -54,7 +54,7 @@ public:
 
     // The own entry under the key, made (eNull) where it is missing.
     static ZEPValue& ownEntryToSet(ZEPDictionary& dictionary, const QString& key);
-    // The same for those that fill a dictionary in key order (the reader, deepCopy(), the
+    // The same for those that fill a dictionary in key order (the reader, the copies, the
     // conversions from maps): a new key goes to the end of the entries, where the
     // insertion looks first, and a repeated key's entry is cleared (eNull). A dictionary
     // without an index is given none on the way (indexRead() builds it once at the end,

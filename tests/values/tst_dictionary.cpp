@@ -715,15 +715,14 @@ TEST(DictionaryCopy, AssignmentReplacesEntriesAndTakesTheParent)
     source.set(QStringLiteral("s"), "text");
 
     target = source;
-    EXPECT_EQ(target.keys(), (QStringList{"s"}));
-    // The walk of "a.b" ran while the former parent was still the parent.
-    EXPECT_EQ(formerNested->getLong(QStringLiteral("b")), 2);
+    EXPECT_EQ(target.keys(), (QStringList{"a.b", "s"})) << "the source's own keys, not walked";
+    EXPECT_FALSE(formerNested->exists(QStringLiteral("b"))) << "the former parent's chain is left alone";
     EXPECT_EQ(referenceCount(*formerParent), 1);
     EXPECT_EQ(referenceCount(*newParent), 3);
 
     ZEPDictionary& alias = target;
     target = alias;
-    EXPECT_EQ(target.keys(), (QStringList{"s"})) << "self-assignment keeps the content";
+    EXPECT_EQ(target.keys(), (QStringList{"a.b", "s"})) << "self-assignment keeps the content";
     EXPECT_EQ(referenceCount(*newParent), 3);
 
     formerNested->release();
@@ -731,6 +730,36 @@ TEST(DictionaryCopy, AssignmentReplacesEntriesAndTakesTheParent)
     target = ZEPDictionary();
     source = ZEPDictionary();
     EXPECT_EQ(newParent->release(), 0);
+}
+
+// An own dotted key beside the group that its first step names ("a.b" stored whole
+// before "a" was set, or read so from a text): a copy and an assignment take both as
+// they are, and leave the shared group, and so the source, as it was.
+TEST(DictionaryCopy, CopiesTakeOwnDottedKeysAsTheyAre)
+{
+    ZEPDictionary* group = new ZEPDictionary();
+    group->set(QStringLiteral("x"), qint32(1));
+    ZEPDictionary source;
+    source.set(QStringLiteral("a.b"), qint32(2));
+    source.set(QStringLiteral("a"), group);
+    group->release();
+    const QStringList sourceKeys{"a", "a.b"};
+    ASSERT_EQ(source.keys(), sourceKeys);
+    const QString text = source.marshal();
+
+    const ZEPDictionary copy(source);
+    ZEPDictionary assigned;
+    assigned.set(QStringLiteral("old"), qint32(3));
+    assigned = source;
+    const ZEPDictionary* const copies[] = {&copy, &assigned};
+    for (const ZEPDictionary* made : copies) {
+        EXPECT_EQ(made->keys(), sourceKeys);
+        EXPECT_EQ(made->marshal(), text);
+        EXPECT_EQ(made->getDictionary(QStringLiteral("a")), group) << "the group is shared";
+        group->release();
+    }
+    EXPECT_EQ(group->keys(), QStringList{"x"}) << "nothing was written into the shared group";
+    EXPECT_EQ(source.marshal(), text);
 }
 
 TEST(DictionaryCopy, AssignmentFromADictionaryKeptAliveOnlyByAnEntry)
