@@ -1,6 +1,7 @@
 // Random changes to a few dictionaries that hold one another (sets of single-step keys
-// and of paths, removals, clear, update, copies, deep copies, moves, assignments,
-// own-path writes, items and whole texts read, conversions) and, after each change, the hash index of every
+// and of paths, of every kind of value, removals, clear, update, copies, deep copies,
+// moves, assignments, own-path writes, items and whole texts read, conversions from
+// maps and JSON) and, after each change, the hash index of every
 // dictionary reachable from them held against a plain search of its ordered entries:
 // each lookup finds the very entry that the search finds, and nothing where it finds
 // nothing; an index serves its own map and counts its entries; a dictionary large
@@ -18,6 +19,8 @@
 #include <zepbase/ZEPValue.h>
 
 #include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -102,7 +105,7 @@ public:
     void changeOne()
     {
         ZEPDictionary& target = *m_pool[pick()];
-        const int op = m_in.ConsumeIntegralInRange(0, 17);
+        const int op = m_in.ConsumeIntegralInRange(0, 20);
         last = "change " + QByteArray::number(op);
         switch (op) {
         case 0:
@@ -128,13 +131,21 @@ public:
             target.update(*m_pool[pick()]);
             break;
         case 6: {
+            // A copy and an assignment take the source's own keys as they are.
             const int at = pick();
-            m_pool[at] = keep(new ZEPDictionary(*m_pool[pick()]));
+            const ZEPDictionary& source = *m_pool[pick()];
+            const QStringList keys = source.keys();
+            m_pool[at] = keep(new ZEPDictionary(source));
+            FUZZ_CHECK(m_pool[at]->keys() == keys, last);
             break;
         }
-        case 7:
-            target = *m_pool[pick()];
+        case 7: {
+            const ZEPDictionary& source = *m_pool[pick()];
+            const QStringList keys = source.keys();
+            target = source;
+            FUZZ_CHECK(target.keys() == keys, last);
             break;
+        }
         case 8:
             target.setOwn(path(), ZEPValue(m_in.ConsumeIntegral<qint32>()));
             break;
@@ -167,6 +178,21 @@ public:
             ZEPRef<ZEPDictionary> copied = m_pool[pick()]->deepCopy();
             copied->retain();
             m_pool[at] = keep(copied.get());
+            break;
+        }
+        case 18:
+            target.set(m_in.ConsumeBool() ? key() : path(), m_in.ConsumeIntegral<qint64>());
+            break;
+        case 19:
+            target.set(
+                m_in.ConsumeBool() ? key() : path(),
+                QDateTime::fromMSecsSinceEpoch(m_in.ConsumeIntegralInRange<qint64>(0, 253402300799999LL), Qt::UTC));
+            break;
+        case 20: {
+            const int at = pick();
+            ZEPRef<ZEPDictionary> converted = ZEPDictionary::fromJsonObject(m_pool[at]->toJsonObject());
+            converted->retain();
+            m_pool[at] = keep(converted.get());
             break;
         }
         case 12: {
