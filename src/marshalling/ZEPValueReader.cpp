@@ -56,7 +56,7 @@ public:
     DictionaryBuilder(ZEPDictionary* outermost, ZEPParseError* error)
         : m_error(error)
     {
-        m_levels.append({outermost, QString(), false});
+        m_levels.append({outermost, QString(), false, {}});
     }
 
     ~DictionaryBuilder() override
@@ -70,7 +70,7 @@ public:
 
     // Once the text has been read: the outermost dictionary's index (each nested one has
     // its own when it closes).
-    void finish() { ZEPDictionaryPrivate::indexRead(*m_levels[0].dictionary); }
+    void finish() { ZEPDictionaryPrivate::indexRead(*m_levels[0].dictionary, &m_levels[0].pending); }
 
     int landingLevel(int level, const QString& key, bool keyHasDot) override
     {
@@ -85,21 +85,23 @@ public:
 
     void openDictionary(int, const zepreader::ItemText& item, QStringView, bool) override
     {
-        m_levels.append({new ZEPDictionary(), item.key, item.keyHasDot});
+        m_levels.append({new ZEPDictionary(), item.key, item.keyHasDot, {}});
     }
 
     void closeDictionary(int level) override
     {
-        const Level nested = m_levels.back();
+        ZEPDictionary* const nested = m_levels.back().dictionary;
+        ZEPDictionaryPrivate::indexRead(*nested, &m_levels.back().pending);
+        const QString key = m_levels.back().key;
+        const bool keyHasDot = m_levels.back().keyHasDot;
         m_levels.removeLast();
-        ZEPDictionary& around = *m_levels[level - 1].dictionary;
-        ZEPDictionaryPrivate::indexRead(*nested.dictionary);
-        if (nested.keyHasDot) {
-            *ZEPDictionaryPrivate::entryToSet(around, nested.key, nullptr, false) = ZEPValue(nested.dictionary);
+        Level& around = m_levels[level - 1];
+        if (keyHasDot) {
+            *ZEPDictionaryPrivate::entryToSet(*around.dictionary, key, nullptr, false) = ZEPValue(nested);
         } else {
-            ZEPDictionaryPrivate::entryToRead(around, nested.key).set(nested.dictionary);
+            ZEPDictionaryPrivate::entryToRead(*around.dictionary, key, &around.pending).set(nested);
         }
-        nested.dictionary->release();
+        nested->release();
     }
 
     void value(int level, const zepreader::ItemText& item, ParsedValue& parsed) override
@@ -111,7 +113,7 @@ public:
             store(*ZEPDictionaryPrivate::entryToSet(dictionary, item.key, nullptr, false), parsed);
             return;
         }
-        store(ZEPDictionaryPrivate::entryToRead(dictionary, item.key), parsed);
+        store(ZEPDictionaryPrivate::entryToRead(dictionary, item.key, &m_levels[level].pending), parsed);
     }
 
 private:
@@ -120,6 +122,8 @@ private:
         ZEPDictionary* dictionary; // the nested ones hold one reference, the builder's
         QString key;
         bool keyHasDot;
+        // Its entries, for its index once it has been read.
+        ZEPDictionaryPrivate::Pending pending;
     };
 
     ZEPParseError* const m_error;

@@ -203,7 +203,8 @@ ZEPDictionaryIndex* ZEPDictionaryPrivate::indexToChange(ZEPDictionary& dictionar
     return built->isRefusal() ? nullptr : built;
 }
 
-ZEPValue& ZEPDictionaryPrivate::entryToWrite(ZEPDictionary& dictionary, const QString& key, bool reading)
+ZEPValue& ZEPDictionaryPrivate::entryToWrite(ZEPDictionary& dictionary, const QString& key, bool reading,
+                                             Pending* pending)
 {
     std::unique_ptr<ZEPBaseExtension>& holder = indexHolder(dictionary);
     Entries& entries = dictionary.m_entries;
@@ -226,8 +227,13 @@ ZEPValue& ZEPDictionaryPrivate::entryToWrite(ZEPDictionary& dictionary, const QS
     }
     // Without an index (or with one given up). The insertion at the end replaces a
     // repeated key's value with an eNull one.
-    if (reading)
-        return *entries.insert(entries.constEnd(), key, ZEPValue());
+    if (reading) {
+        const qsizetype before = entries.size();
+        const Index::Entry entry = entries.insert(entries.constEnd(), key, ZEPValue());
+        if (pending && entries.size() != before)
+            pending->add(Index::hashOf(key.constData(), key.size()), entry);
+        return entry.value();
+    }
     // Nodes stay where they are while others are added, so the entry outlives the
     // building of the index.
     ZEPValue& value = entries[key];
@@ -238,21 +244,27 @@ ZEPValue& ZEPDictionaryPrivate::entryToWrite(ZEPDictionary& dictionary, const QS
 
 ZEPValue& ZEPDictionaryPrivate::ownEntryToSet(ZEPDictionary& dictionary, const QString& key)
 {
-    return entryToWrite(dictionary, key, false);
+    return entryToWrite(dictionary, key, false, nullptr);
 }
 
-ZEPValue& ZEPDictionaryPrivate::entryToRead(ZEPDictionary& dictionary, const QString& key)
+ZEPValue& ZEPDictionaryPrivate::entryToRead(ZEPDictionary& dictionary, const QString& key, Pending* pending)
 {
-    return entryToWrite(dictionary, key, true);
+    return entryToWrite(dictionary, key, true, pending);
 }
 
-void ZEPDictionaryPrivate::indexRead(ZEPDictionary& dictionary)
+void ZEPDictionaryPrivate::indexRead(ZEPDictionary& dictionary, const Pending* pending)
 {
     std::unique_ptr<ZEPBaseExtension>& holder = indexHolder(dictionary);
-    if (!holder && dictionary.m_entries.size() >= Index::kIndexFrom) {
-        dictionary.m_entries.detach();
-        holder = Index::build(dictionary.m_entries);
+    Entries& entries = dictionary.m_entries;
+    if (holder || entries.size() < Index::kIndexFrom)
+        return;
+    // A map shared since the pending entries were taken has other nodes now.
+    if (pending && entries.isDetached() && pending->holdsAll(entries.size())) {
+        holder = Index::build(entries, *pending);
+        return;
     }
+    entries.detach();
+    holder = Index::build(entries);
 }
 
 bool ZEPDictionaryPrivate::removeOwn(ZEPDictionary& dictionary, const QString& key)
@@ -311,6 +323,7 @@ ZEPDictionary::ZEPDictionary(const ZEPDictionary& other)
     if (m_parent)
         m_parent->retain();
     const QStringList sourceKeys = other.keys();
+    Private::Pending pending;
     for (const QString& key : sourceKeys) {
         const ZEPValue* value = Private::ownEntry(other, key);
         if (!value && other.m_parent)
@@ -319,9 +332,9 @@ ZEPDictionary::ZEPDictionary(const ZEPDictionary& other)
         // stored under the very key, a dotted one too: a walk would write into a nested
         // dictionary that the source shares.
         if (value)
-            Private::entryToRead(*this, key) = *value;
+            Private::entryToRead(*this, key, &pending) = *value;
     }
-    Private::indexRead(*this);
+    Private::indexRead(*this, &pending);
 }
 
 ZEPDictionary& ZEPDictionary::operator=(const ZEPDictionary& other)
@@ -337,9 +350,10 @@ ZEPDictionary& ZEPDictionary::operator=(const ZEPDictionary& other)
         newParent->retain();
     clear();
     // As the copy constructor takes them: each under its own key, none walked.
+    Private::Pending pending;
     for (auto it = sourceEntries.cbegin(); it != sourceEntries.cend(); ++it)
-        Private::entryToRead(*this, it.key()) = it.value();
-    Private::indexRead(*this);
+        Private::entryToRead(*this, it.key(), &pending) = it.value();
+    Private::indexRead(*this, &pending);
     ZEPDictionary* const oldParent = m_parent;
     m_parent = newParent;
     if (oldParent)

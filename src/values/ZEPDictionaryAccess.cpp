@@ -179,22 +179,24 @@ void ZEPDictionaryPrivate::copyInto(ZEPDictionary& target, const ZEPDictionary& 
         const ZEPDictionary* source;
         ZEPDictionary* copy;
         ZEPDictionary::const_iterator at;
+        Pending pending;
     };
     // Every source dictionary copied so far, those still open included.
     QHash<const ZEPDictionary*, ZEPDictionary*> copies;
     copies.insert(&source, &target);
-    std::vector<Open> open{Open{&source, &target, source.begin()}};
+    std::vector<Open> open;
+    open.push_back(Open{&source, &target, source.begin(), {}});
     while (!open.empty()) {
         Open& current = open.back();
         if (current.at == current.source->end()) {
-            indexRead(*current.copy);
+            indexRead(*current.copy, &current.pending);
             open.pop_back();
             continue;
         }
         const ZEPDictionary::Entry entry = *current.at++;
         // Keys come in key order, so each goes to the end of the copy's entries, as a
         // reader puts them there.
-        ZEPValue& stored = entryToRead(*current.copy, entry.key);
+        ZEPValue& stored = entryToRead(*current.copy, entry.key, &current.pending);
         if (entry.value.type() != eDictionary) {
             stored = entry.value;
             continue;
@@ -219,6 +221,6 @@ void ZEPDictionaryPrivate::copyInto(ZEPDictionary& target, const ZEPDictionary& 
         copy->release();
         copies.insert(nested, copy);
         // `current` is not used again: the push may move it.
-        open.push_back(Open{nested, copy, nested->begin()});
+        open.push_back(Open{nested, copy, nested->begin(), {}});
     }
 }

@@ -135,6 +135,25 @@ std::unique_ptr<ZEPDictionaryIndex> ZEPDictionaryIndex::build(Entries& entries)
     return index;
 }
 
+std::unique_ptr<ZEPDictionaryIndex> ZEPDictionaryIndex::build(Entries& entries, const Pending& pending)
+{
+    Q_ASSERT(pending.holdsAll(entries.size()));
+    if ((quint64(entries.size()) + 1) * 8 > quint64(kMaxCapacity) * 7)
+        return refusal();
+    std::unique_ptr<ZEPDictionaryIndex> index = make(capacityFor(entries.size() + 1), entries.constEnd());
+    const Slot* const table = index->slotTable();
+    const std::size_t count = pending.m_slots.size();
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            prefetch(table + (pending.m_slots[i + kAhead].hash & index->m_mask));
+        const Slot& slot = pending.m_slots[i];
+        if (!index->place(slot, slot.hash & index->m_mask, 0))
+            return refusal();
+    }
+    return index;
+}
+
 std::unique_ptr<ZEPDictionaryIndex> ZEPDictionaryIndex::refusal()
 {
     return make(1, Entries::const_iterator());

@@ -28,9 +28,12 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 class ZEPDictionaryIndex final : public ZEPBaseExtension
 {
+    struct Slot;
+
 public:
     using Entries = QMap<QString, ZEPValue>;
     // A map entry, valid for as long as the map is not copied on write or replaced:
@@ -81,9 +84,33 @@ public:
         quint32 distance = 0;
     };
 
+    // The entries that a dictionary is filled with, each with its hash taken while its
+    // key is at hand, so that the index built at the end reads no key again.
+    class Pending
+    {
+    public:
+        void add(quint32 hash, Entry entry)
+        {
+            if (m_slots.empty())
+                m_slots.reserve(std::size_t(kIndexFrom));
+            m_slots.push_back(slotOf(hash, entry));
+        }
+        // After an entry has gone, which the pending ones may still name.
+        void drop() { m_whole = false; }
+        // True when these are every entry of a map of `size` entries.
+        bool holdsAll(qsizetype size) const { return m_whole && qsizetype(m_slots.size()) == size; }
+
+    private:
+        friend class ZEPDictionaryIndex;
+        std::vector<Slot> m_slots;
+        bool m_whole = true;
+    };
+
     // An index of every entry of `entries`, with room for one more, or a refusal. The
     // map must not be shared, so that its entries are its own.
     static std::unique_ptr<ZEPDictionaryIndex> build(Entries& entries);
+    // The same from the pending entries, which must be every entry of the map.
+    static std::unique_ptr<ZEPDictionaryIndex> build(Entries& entries, const Pending& pending);
     // What a dictionary keeps instead of an index that it has given up: it serves no
     // map that has entries.
     static std::unique_ptr<ZEPDictionaryIndex> refusal();

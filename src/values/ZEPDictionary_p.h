@@ -56,14 +56,16 @@ public:
     static ZEPValue& ownEntryToSet(ZEPDictionary& dictionary, const QString& key);
     // The same for those that fill a dictionary in key order (the reader, the copies, the
     // conversions from maps): a new key goes to the end of the entries, where the
-    // insertion looks first, and a repeated key's entry is cleared (eNull). A dictionary
-    // without an index is given none on the way (indexRead() builds it once at the end,
-    // which costs less than growing it). A key out of order is searched for in the map,
-    // where it is to be inserted all the same.
-    static ZEPValue& entryToRead(ZEPDictionary& dictionary, const QString& key);
+    // insertion looks first, and a repeated key's entry is cleared (eNull). A key out of
+    // order is searched for in the map, where it is to be inserted all the same. A
+    // dictionary without an index is given none on the way: each new entry is added to
+    // `pending`, from which indexRead() builds it once at the end, which costs less than
+    // growing it.
+    using Pending = ZEPDictionaryIndex::Pending;
+    static ZEPValue& entryToRead(ZEPDictionary& dictionary, const QString& key, Pending* pending = nullptr);
     // Builds the index of a dictionary that entryToRead() has filled, if it has grown large
-    // enough for one and has none.
-    static void indexRead(ZEPDictionary& dictionary);
+    // enough for one and has none: from `pending` when that holds every entry.
+    static void indexRead(ZEPDictionary& dictionary, const Pending* pending = nullptr);
     // Drops the index of a dictionary whose entries all go.
     static void dropIndex(ZEPDictionary& dictionary);
     // The index of a dictionary whose map moves to another one, which takes the index
@@ -149,9 +151,9 @@ private:
     // The index of a dictionary whose entries are about to change, made right for them
     // first; null when it has none.
     static ZEPDictionaryIndex* indexToChange(ZEPDictionary& dictionary);
-    // The own entry under the key, made (eNull) where it is missing; `reading` as for
-    // entryToRead().
-    static ZEPValue& entryToWrite(ZEPDictionary& dictionary, const QString& key, bool reading);
+    // The own entry under the key, made (eNull) where it is missing; `reading` and
+    // `pending` as for entryToRead().
+    static ZEPValue& entryToWrite(ZEPDictionary& dictionary, const QString& key, bool reading, Pending* pending);
 };
 
 #endif // ZEPBASE_ZEPDICTIONARY_P_H

@@ -221,16 +221,17 @@ bool fill(ZEPDictionary& top, const typename Form::Map& map, int depth)
         typename Form::Map::const_iterator at;
         ZEPDictionary* target;
         int depth;
+        ZEPDictionaryPrivate::Pending pending;
     };
     // A deque: pushing never moves the frames below, whose iterators stay in use.
     std::deque<Frame> open;
-    open.push_back(Frame{map, {}, &top, depth});
+    open.push_back(Frame{map, {}, &top, depth, {}});
     open.back().at = open.back().map.constBegin();
     bool carried = true;
     while (!open.empty()) {
         Frame& frame = open.back();
         if (frame.at == frame.map.constEnd()) {
-            ZEPDictionaryPrivate::indexRead(*frame.target);
+            ZEPDictionaryPrivate::indexRead(*frame.target, &frame.pending);
             open.pop_back();
             continue;
         }
@@ -244,8 +245,9 @@ bool fill(ZEPDictionary& top, const typename Form::Map& map, int depth)
         }
         if (!Form::isNested(value)) {
             // Made in place; a refused value takes its entry back out.
-            if (!Form::scalar(value, ZEPDictionaryPrivate::entryToRead(*frame.target, key))) {
+            if (!Form::scalar(value, ZEPDictionaryPrivate::entryToRead(*frame.target, key, &frame.pending))) {
                 ZEPDictionaryPrivate::removeOwn(*frame.target, key);
+                frame.pending.drop();
                 carried = false;
             }
             continue;
@@ -255,10 +257,10 @@ bool fill(ZEPDictionary& top, const typename Form::Map& map, int depth)
             continue;
         }
         ZEPDictionary* nested = new ZEPDictionary;
-        ZEPDictionaryPrivate::entryToRead(*frame.target, key).set(nested);
+        ZEPDictionaryPrivate::entryToRead(*frame.target, key, &frame.pending).set(nested);
         nested->release();
         const int nestedDepth = frame.depth + 1;
-        open.push_back(Frame{Form::nested(value), {}, nested, nestedDepth});
+        open.push_back(Frame{Form::nested(value), {}, nested, nestedDepth, {}});
         open.back().at = open.back().map.constBegin();
     }
     return carried;
