@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMap>
 #include <QtCore/QStringList>
@@ -312,6 +313,21 @@ const ScriptRow kScripts[] = {
          expectLookupsAgree(*fromMap, model, "from a QVariantMap");
          const ZEPRef<ZEPDictionary> fromJson = ZEPDictionary::fromJsonObject(dictionary.toJsonObject());
          expectLookupsAgree(*fromJson, model, "from a QJsonObject");
+         // Values refused on the way (a lone surrogate, a list of mixed items) leave no
+         // entry behind, before and after the size of an index.
+         QJsonObject refusing = dictionary.toJsonObject();
+         for (int i = 0; i < 100; i += 9) {
+             refusing.insert(keyOf(i) + QStringLiteral("x"), QString(QChar(0xd800)));
+             refusing.insert(keyOf(i) + QStringLiteral("y"), QJsonArray{QStringLiteral("a"), 1});
+         }
+         bool ok = true;
+         const ZEPRef<ZEPDictionary> refused = ZEPDictionary::fromJsonObject(refusing, &ok);
+         EXPECT_FALSE(ok);
+         expectLookupsAgree(*refused, model, "from a QJsonObject with refused values");
+         bool mapOk = true;
+         const ZEPRef<ZEPDictionary> refusedMap = ZEPDictionary::fromVariantMap(refusing.toVariantMap(), &mapOk);
+         EXPECT_FALSE(mapOk);
+         expectLookupsAgree(*refusedMap, model, "from a QVariantMap with refused values");
      }},
     {"OwnPathsAndRemovalsThroughPaths",
      [] {
