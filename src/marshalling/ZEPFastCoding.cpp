@@ -2,7 +2,8 @@
 // units, table lookups without data-dependent branches. Each does a stretch of text
 // the way the plain loops of ZEPStringCoding.cpp define it, and stops at anything
 // that needs a decision. The encoder's blocks of ASCII and of three-byte characters
-// take SSSE3's byte shuffle, on the processors that have it (asked once).
+// take SSSE3's byte shuffle, on the processors that have it (asked once); blocks of
+// ASCII take AVX-512's compress first, where there is one.
 
 #include "ZEPFastCoding_p.h"
 
@@ -12,6 +13,15 @@
 
 #include <emmintrin.h>
 #include <tmmintrin.h>
+// GCC 12 warns of the undefined lanes that its AVX-512 intrinsics start from.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -460,12 +470,155 @@ __attribute__((target("ssse3"))) const char16_t* encodeBlocks(const char16_t* p,
 
 const bool kBlocks = __builtin_cpu_supports("ssse3");
 
+// The AVX-512 forms of the ASCII blocks, where the processor and the system have its
+// byte and word compress (VBMI2). Not on Windows, whose compilers do not keep the stack
+// aligned for wide registers.
+#if !defined(_WIN32)
+#define ZEPBASE_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi2,popcnt")))
+
+const bool kWide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+    && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")
+    && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+
+// Each of the 128 ASCII bytes: 0x80 for a plain character, 0 for the others.
+struct PlainTable
+{
+    uint8_t of[128];
+    constexpr PlainTable()
+        : of()
+    {
+        for (int c = 0; c < 128; ++c)
+            of[c] = uint8_t((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+                                    || c == '_'
+                                ? 0x80
+                                : 0);
+    }
+};
+
+alignas(64) constexpr PlainTable plainTable;
+
+// Which of 64 ASCII bytes are plain, one bit each.
+ZEPBASE_WIDE_TARGET inline uint64_t plainBits(__m512i bytes)
+{
+    return _mm512_movepi8_mask(
+        _mm512_permutex2var_epi8(_mm512_load_si512(plainTable.of), bytes, _mm512_load_si512(plainTable.of + 64)));
+}
+
+// Which of 64 bytes are not ASCII or are zero, one bit each.
+ZEPBASE_WIDE_TARGET inline uint64_t notAscii(__m512i bytes)
+{
+    return _mm512_cmpge_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8(1)), _mm512_set1_epi8(0x7F));
+}
+
+// Adds the encoded length of blocks of 64 ASCII units without U+0000, and their
+// escapes, to `units` and `escapes`; returns the first block that is not one.
+ZEPBASE_WIDE_TARGET const char16_t* measureWide(const char16_t* p, const char16_t* end, qsizetype& units,
+                                                qsizetype& escapes)
+{
+    qsizetype plain = 0;
+    const char16_t* const from = p;
+    for (; end - p >= 64; p += 64) {
+        // Packing saturates: a unit past 0x7F becomes a byte from 0x80 on, or 0. The
+        // order of the bytes does not matter for a count.
+        const __m512i bytes = _mm512_packus_epi16(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 32));
+        if (notAscii(bytes) != 0)
+            break;
+        plain += _mm_popcnt_u64(plainBits(bytes));
+    }
+    const qsizetype escaped = (p - from) - plain;
+    units += (p - from) + 2 * escaped;
+    escapes += escaped;
+    return p;
+}
+
+// Encodes 16 ASCII units without U+0000, `bytes`, whose plain ones are the set bits of
+// `plain`, onto `o`. Each unit is spread to three bytes (itself or "!", its two hex
+// digits), and the digits of the plain units are then squeezed out. Writes nothing
+// past the encoding.
+ZEPBASE_WIDE_TARGET Q_ALWAYS_INLINE void encodeWide16(__m128i bytes, unsigned plain, char16_t*& o)
+{
+    // Byte 3i + k of the spread form is byte i of the k-th 16 of [first, high, low].
+    static constexpr struct Spread
+    {
+        uint8_t from[64];
+        constexpr Spread()
+            : from()
+        {
+            for (int j = 0; j < 64; ++j)
+                from[j] = uint8_t(j < 48 ? (j % 3) * 16 + j / 3 : 63);
+        }
+    } spread;
+    constexpr uint64_t kFirsts = 0x249249249249ull;
+    const __m128i hex = _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f');
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const unsigned escaped = ~plain & 0xFFFFu;
+    const __m128i first = _mm_mask_blend_epi8(__mmask16(plain), _mm_set1_epi8('!'), bytes);
+    const __m128i high = _mm_shuffle_epi8(hex, _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble));
+    const __m128i low = _mm_shuffle_epi8(hex, _mm_and_si128(bytes, nibble));
+    const __m512i parts = _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(first), high, 1), low, 2);
+    const uint64_t escapes = _pdep_u64(escaped, kFirsts);
+    const __m512i encoded = _mm512_maskz_compress_epi8(kFirsts | escapes << 1 | escapes << 2,
+                                                       _mm512_permutexvar_epi8(_mm512_loadu_si512(spread.from), parts));
+    const unsigned length = 16 + 2 * unsigned(_mm_popcnt_u32(escaped));
+    _mm512_mask_storeu_epi16(o, _bzhi_u32(~0u, length), _mm512_cvtepu8_epi16(_mm512_castsi512_si256(encoded)));
+    if (length > 32)
+        _mm256_mask_storeu_epi16(o + 32, __mmask16(_bzhi_u32(~0u, length - 32)),
+                                 _mm256_cvtepu8_epi16(_mm512_extracti32x4_epi32(encoded, 2)));
+    o += length;
+}
+
+// Encodes blocks of 32 ASCII units without U+0000, then blocks of 16; returns the first
+// block that is not one.
+ZEPBASE_WIDE_TARGET const char16_t* encodeWide(const char16_t* p, const char16_t* end, char16_t*& to)
+{
+    char16_t* o = to;
+    for (; end - p >= 32; p += 32) {
+        const __m512i units = _mm512_loadu_si512(p);
+        const __m512i bytes = _mm512_castsi256_si512(_mm512_cvtusepi16_epi8(units));
+        if (uint32_t(notAscii(bytes)) != 0)
+            break;
+        const uint32_t plain = uint32_t(plainBits(bytes));
+        if (plain == ~0u) {
+            _mm512_storeu_si512(o, units);
+            o += 32;
+            continue;
+        }
+        encodeWide16(_mm512_castsi512_si128(bytes), plain & 0xFFFFu, o);
+        encodeWide16(_mm512_extracti32x4_epi32(bytes, 1), plain >> 16, o);
+    }
+    for (; end - p >= 16; p += 16) {
+        const __m512i bytes
+            = _mm512_castsi128_si512(_mm256_cvtusepi16_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+        if (uint16_t(notAscii(bytes)) != 0)
+            break;
+        encodeWide16(_mm512_castsi512_si128(bytes), unsigned(plainBits(bytes)) & 0xFFFFu, o);
+    }
+    to = o;
+    return p;
+}
+
+#else
+const bool kWide = false;
+
+inline const char16_t* measureWide(const char16_t* p, const char16_t*, qsizetype&, qsizetype&)
+{
+    return p;
+}
+
+inline const char16_t* encodeWide(const char16_t* p, const char16_t*, char16_t*&)
+{
+    return p;
+}
+#endif
+
 } // namespace
 
 const char16_t* zepfast::encode(const char16_t* p, const char16_t* end, char16_t*& to)
 {
     char16_t* o = to;
     while (p < end) {
+        if (kWide)
+            p = encodeWide(p, end, o);
         if (kBlocks) {
             p = encodeBlocks(p, end, o);
             if (p == end)
@@ -566,7 +719,7 @@ const char16_t* zepfast::measure(const char16_t* from, const char16_t* end, qsiz
     // Sixteen units at a time while they are all ASCII but zero, eight while they are
     // all characters of three UTF-8 bytes: the two shapes of nearly all text.
     const __m128i none = _mm_setzero_si128();
-    const char16_t* p = from;
+    const char16_t* p = kWide ? measureWide(from, end, units, escapes) : from;
     while (end - p >= 16) {
         // As bytes, ASCII but zero is 1 to 0x7F: every other unit packs to 0 or to a
         // byte from 0x80 on, negative as a signed byte.

@@ -1,9 +1,10 @@
 // Internal, not API.
 //
 // The seam between the string coder's definition (the plain loops of
-// ZEPStringCoding.cpp) and its fast forms (ZEPFastCoding.cpp, SSE2). Each fast form
-// takes over a stretch of the text that it can do with wide loads and returns where it
-// stopped; the plain loop goes on from there, so that whatever the fast form leaves
+// ZEPStringCoding.cpp) and its fast forms (ZEPFastCoding.cpp: SSE2, and SSSE3 or
+// AVX-512 where the processor has them, asked once). Each fast form takes over a
+// stretch of the text that it can do with wide loads and returns where it stopped;
+// the plain loop goes on from there, so that whatever the fast form leaves
 // (and everything, in a build without it) is done by the definition. A fast form
 // never decides anything the plain loop would decide differently: the differential
 // fuzz target (fuzz/fuzz_coding_differential.cpp) holds the two to the same results.
