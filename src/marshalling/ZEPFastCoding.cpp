@@ -3,7 +3,8 @@
 // the way the plain loops of ZEPStringCoding.cpp define it, and stops at anything
 // that needs a decision. The encoder's blocks of ASCII and of three-byte characters
 // take SSSE3's byte shuffle, on the processors that have it (asked once); blocks of
-// ASCII take AVX-512's compress first, where there is one.
+// ASCII take AVX-512's compress first, where there is one, as do the decoder's blocks
+// of ASCII and escapes of ASCII bytes.
 
 #include "ZEPFastCoding_p.h"
 
@@ -597,6 +598,52 @@ ZEPBASE_WIDE_TARGET const char16_t* encodeWide(const char16_t* p, const char16_t
     return p;
 }
 
+// Decodes blocks of 32 units that hold only ASCII literals but zero and escapes of ASCII
+// bytes but zero, the last escape's digits perhaps past the block; leaves `from` at the
+// first block that holds anything else, or where fewer units are left than a block.
+ZEPBASE_WIDE_TARGET void decodeWide(const char16_t*& from, const char16_t* end, char16_t*& to)
+{
+    const char16_t* p = from;
+    char16_t* o = to;
+    const __m512i zero = _mm512_set1_epi16('0');
+    while (end - p >= 34) {
+        const __m512i units = _mm512_loadu_si512(p);
+        const __m512i high = _mm512_sub_epi16(_mm512_loadu_si512(p + 1), zero);
+        const __m512i low = _mm512_loadu_si512(p + 2);
+        const __mmask32 bangs = _mm512_cmpeq_epi16_mask(units, _mm512_set1_epi16('!'));
+        const __mmask32 ascii
+            = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(units, _mm512_set1_epi16(1)), _mm512_set1_epi16(0x7F));
+        // The low digit of either case: setting bit 5 folds "A" to "F" onto "a" to "f".
+        const __m512i lowDigit = _mm512_sub_epi16(low, zero);
+        const __m512i lowLetter
+            = _mm512_sub_epi16(_mm512_or_si512(low, _mm512_set1_epi16(0x20)), _mm512_set1_epi16('a' - 10));
+        const __mmask32 isDigit = _mm512_cmplt_epu16_mask(lowDigit, _mm512_set1_epi16(10));
+        const __mmask32 isLetter
+            = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(lowLetter, _mm512_set1_epi16(10)), _mm512_set1_epi16(6));
+        const __m512i value
+            = _mm512_or_si512(_mm512_slli_epi16(high, 4), _mm512_mask_blend_epi16(isDigit, lowLetter, lowDigit));
+        const __mmask32 escapes = bangs & _mm512_cmplt_epu16_mask(high, _mm512_set1_epi16(8)) & (isDigit | isLetter)
+            & _mm512_cmpneq_epi16_mask(value, _mm512_setzero_si512());
+        if (escapes != bangs || (ascii | bangs) != 0xFFFFFFFFu)
+            break;
+        // Whole stores: the output never runs ahead of the input, so they only cover
+        // units already read.
+        if (escapes == 0) {
+            _mm512_storeu_si512(o, units);
+            o += 32;
+            p += 32;
+            continue;
+        }
+        const uint64_t digits = uint64_t(escapes) << 1 | uint64_t(escapes) << 2;
+        const uint32_t kept = ~uint32_t(digits);
+        const unsigned length = unsigned(_mm_popcnt_u32(kept));
+        _mm512_storeu_si512(o, _mm512_maskz_compress_epi16(kept, _mm512_mask_blend_epi16(escapes, units, value)));
+        o += length;
+        p += 32 + _mm_popcnt_u32(uint32_t(digits >> 32));
+    }
+    from = p;
+    to = o;
+}
 #else
 const bool kWide = false;
 
@@ -609,6 +656,8 @@ inline const char16_t* encodeWide(const char16_t* p, const char16_t*, char16_t*&
 {
     return p;
 }
+
+inline void decodeWide(const char16_t*&, const char16_t*, char16_t*&) { }
 #endif
 
 } // namespace
@@ -642,6 +691,8 @@ const char16_t* zepfast::encode(const char16_t* p, const char16_t* end, char16_t
 
 void zepfast::decode(const char16_t*& from, const char16_t* end, char16_t*& to)
 {
+    if (kWide)
+        decodeWide(from, end, to);
     decodeCommon<false>(from, end, to, '-');
     if (end - from < 32)
         decodeTail<false>(from, end, to, '-');
