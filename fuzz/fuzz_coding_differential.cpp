@@ -11,7 +11,9 @@
 // Every text is also encoded, against the escaped bytes of QString::toUtf8, and its
 // encoding decoded. The observer is held to the decoding: its problems to what the
 // decoding noted, its position map to the decoder (each place's prefix decodes to
-// the units before it).
+// the units before it). A list text that the quick list check calls clean (the text
+// itself, and the text after a count that matches its commas) is a list whose items
+// decode without a problem, the same both ways.
 
 #include "FuzzSupport.h"
 
@@ -234,6 +236,23 @@ void checkSearch(const QString& text)
     }
 }
 
+void checkCleanList(const QString& text)
+{
+    const bool clean = zepcoding::isCleanList(text, Form::Fast);
+    SAME(clean == zepcoding::isCleanList(text, Form::Plain), "isCleanList", text);
+    if (!clean)
+        return;
+    const zepcoding::ListShape shape = zepcoding::listShape(text);
+    CHECK(shape.isList, "a clean list text is not a list", text);
+    std::vector<char16_t> scratch(std::size_t(text.size()) + 1);
+    zepcoding::forEachItem(text, shape, [&](qsizetype, QStringView item, qsizetype) {
+        zepreader::DecodeReport found;
+        zepcoding::decodeInto(item, scratch.data(), nullptr, false, &found);
+        CHECK(found.empty(), "an item of a clean list text has a problem", text);
+        return true;
+    });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -248,5 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkDecoding(text);
     checkEncoding(text);
     checkSearch(text);
+    checkCleanList(text);
+    checkCleanList(QLatin1Char('#') + QString::number(text.count(QLatin1Char(',')) + 1) + QLatin1Char(':') + text);
     return 0;
 }

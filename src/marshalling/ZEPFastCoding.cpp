@@ -765,6 +765,105 @@ const char16_t* zepfast::skipPlain(const char16_t* from, const char16_t* end)
     return p;
 }
 
+namespace {
+
+// Which of 16 bytes are hex digits of either case: setting bit 5 folds "A" to "F" onto
+// "a" to "f" and nothing else onto them.
+Q_ALWAYS_INLINE __m128i hexByteMask(__m128i bytes)
+{
+    return _mm_or_si128(byteRange(bytes, '0', 10), byteRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 6));
+}
+
+// Copies the `count` units, fewer than 16, at `from` to `to` with two overlapping moves
+// of the widest size that fits.
+template <typename Chunk>
+Q_ALWAYS_INLINE void copyOverlapping(char16_t* to, const char16_t* from, qsizetype count)
+{
+    constexpr qsizetype units = qsizetype(sizeof(Chunk) / sizeof(char16_t));
+    Chunk head;
+    Chunk tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + count - units, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + count - units, &tail, sizeof tail);
+}
+
+inline void copyShort(char16_t* to, const char16_t* from, qsizetype count)
+{
+    if (count >= 8)
+        copyOverlapping<__m128i>(to, from, count);
+    else if (count >= 4)
+        copyOverlapping<uint64_t>(to, from, count);
+    else if (count >= 2)
+        copyOverlapping<uint32_t>(to, from, count);
+    else if (count == 1)
+        *to = *from;
+}
+
+// Which of 16 units are plain, "," or the "!" of an escape of a nonzero ASCII byte (a
+// first digit from 0 to 7, not "00"), one bit each, given their bytes and the bytes
+// one and two units after each; `comma` gets the commas.
+Q_ALWAYS_INLINE unsigned cleanUnits(__m128i here, __m128i high, __m128i low, unsigned& comma)
+{
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i commas = _mm_cmpeq_epi8(here, _mm_set1_epi8(','));
+    const __m128i zeroByte = _mm_and_si128(_mm_cmpeq_epi8(high, zero), _mm_cmpeq_epi8(low, zero));
+    const __m128i escape = _mm_andnot_si128(zeroByte, _mm_and_si128(byteRange(high, '0', 8), hexByteMask(low)));
+    const __m128i bang = _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('!')), escape);
+    comma = unsigned(_mm_movemask_epi8(commas));
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(plainByteMask(here), commas), bang)));
+}
+
+// Counts the commas before the first of the `count` units that `clean` leaves out;
+// returns that unit's index, or `count`.
+Q_ALWAYS_INLINE unsigned takeClean(unsigned clean, unsigned comma, unsigned count, qsizetype& commas)
+{
+    const unsigned valid = (1u << count) - 1;
+    const unsigned stops = (~clean & valid) | (1u << count);
+    const unsigned first = lowestBit(stops);
+    commas += bitsOf(comma & valid & ((1u << first) - 1));
+    return first;
+}
+
+} // namespace
+
+const char16_t* zepfast::skipCleanItems(const char16_t* from, const char16_t* end, qsizetype& commas)
+{
+    const char16_t* p = from;
+    unsigned comma = 0;
+    for (; end - p >= 18; p += 16) {
+        const unsigned clean = cleanUnits(bytesOf(p), bytesOf(p + 1), bytesOf(p + 2), comma);
+        const unsigned taken = takeClean(clean, comma, 16, commas);
+        if (taken < 16)
+            return p + taken;
+    }
+    // A short text from a copy padded with zeros, which are none of the three.
+    if (end - from < 16) {
+        char16_t padded[16] = {};
+        copyShort(padded, p, end - p);
+        const __m128i here = bytesOf(padded);
+        const unsigned clean = cleanUnits(here, _mm_srli_si128(here, 1), _mm_srli_si128(here, 2), comma);
+        return p + takeClean(clean, comma, unsigned(end - p), commas);
+    }
+    // The last units through windows of 16 that end at the text's end or before it,
+    // the digits after each unit shifted in, zeros past the window.
+    if (end - p >= 16) {
+        const __m128i here = bytesOf(p);
+        const unsigned clean = cleanUnits(here, _mm_srli_si128(here, 1), _mm_srli_si128(here, 2), comma);
+        const unsigned taken = takeClean(clean, comma, 14, commas);
+        p += taken;
+        if (taken < 14)
+            return p;
+    }
+    const qsizetype left = end - p;
+    if (left == 0)
+        return p;
+    const __m128i here = bytesOf(end - 16);
+    const unsigned clean = cleanUnits(here, _mm_srli_si128(here, 1), _mm_srli_si128(here, 2), comma);
+    const unsigned skipped = unsigned(16 - left);
+    return p + takeClean(clean >> skipped, comma >> skipped, unsigned(left), commas);
+}
+
 const char16_t* zepfast::measure(const char16_t* from, const char16_t* end, qsizetype& units, qsizetype& escapes)
 {
     // Sixteen units at a time while they are all ASCII but zero, eight while they are

@@ -62,6 +62,11 @@ void copyPlain(const char16_t*& from, const char16_t* end, char16_t*& to);
 // (not necessarily that unit), or where fewer units are left than a block.
 const char16_t* skipPlain(const char16_t* from, const char16_t* end);
 
+// Skips whole blocks of units that hold only plain units, "," (counted into
+// `commas`) and escapes of nonzero ASCII bytes (see zepcoding::isCleanList); returns
+// the first block that holds anything else (not necessarily at that unit), or `end`.
+const char16_t* skipCleanItems(const char16_t* from, const char16_t* end, qsizetype& commas);
+
 // Adds the length of the encoded form of the units from `from` on, and its escapes,
 // to `units` and `escapes`, a block at a time while a block holds ASCII without
 // U+0000 only or characters of three UTF-8 bytes only; returns where it stopped.
@@ -97,6 +102,11 @@ inline const char16_t* count(const char16_t* from, const char16_t*, char16_t, qs
 inline void copyPlain(const char16_t*&, const char16_t*, char16_t*&) { }
 
 inline const char16_t* skipPlain(const char16_t* from, const char16_t*)
+{
+    return from;
+}
+
+inline const char16_t* skipCleanItems(const char16_t* from, const char16_t*, qsizetype&)
 {
     return from;
 }

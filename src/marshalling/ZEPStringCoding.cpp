@@ -738,6 +738,78 @@ zepcoding::ListShape zepcoding::listShape(QStringView text)
     return shape;
 }
 
+namespace {
+
+// Passes over the units from `p` on while they are plain, "," (counted into `commas`)
+// or escapes of nonzero bytes that form well-formed UTF-8; false at anything else.
+template <Form form>
+bool passCleanItems(const char16_t* p, const char16_t* const end, qsizetype& commas)
+{
+    while (p < end) {
+        if constexpr (form == Form::Fast) {
+            p = zepfast::skipCleanItems(p, end, commas);
+            if (p == end)
+                break;
+        }
+        // One unit or character at a time: from where the fast form stopped, that one
+        // and the escapes right after it, or the rest when it is short.
+        const char16_t* const stop = form == Form::Plain || end - p < 16 ? end : p + 1;
+        do {
+            const unsigned u = *p;
+            if (isPlainUnit(u) || u == u',') {
+                commas += u == u',';
+                ++p;
+                continue;
+            }
+            const int lead = hexEscape(p, end);
+            if (lead <= 0)
+                return false;
+            p += 3;
+            if (lead < 0x80)
+                continue;
+            const Utf8Lead sequence = utf8Lead(lead);
+            if (sequence.continuations < 1)
+                return false;
+            int low = sequence.low;
+            int high = sequence.high;
+            for (int pending = sequence.continuations; pending > 0; --pending) {
+                const int next = hexEscape(p, end);
+                if (next < low || next > high)
+                    return false;
+                p += 3;
+                low = 0x80;
+                high = 0xBF;
+            }
+        } while (p < end && (p < stop || *p == u'!'));
+    }
+    return true;
+}
+
+} // namespace
+
+bool zepcoding::isCleanList(QStringView text, Form form)
+{
+    // "#", a count of at most nine digits, ":".
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    if (p == end || *p != u'#')
+        return false;
+    const char16_t* const digits = ++p;
+    quint64 count = 0;
+    for (unsigned digit; p < end && (digit = unsigned(*p) - u'0') < 10; ++p)
+        count = count * 10 + digit;
+    if (p == digits || p - digits > 9 || p == end || *p != u':')
+        return false;
+    ++p;
+    // No item text: one empty item, or none.
+    if (p == end)
+        return count <= 1;
+    qsizetype commas = 0;
+    const bool clean
+        = form == Form::Fast ? passCleanItems<Form::Fast>(p, end, commas) : passCleanItems<Form::Plain>(p, end, commas);
+    return clean && quint64(commas) + 1 == count;
+}
+
 QString marshalString(const QString& text)
 {
     // A text of plain characters only is its own encoding.

@@ -189,6 +189,12 @@ struct ListShape
 // Whether `text` is an encoded list by unmarshalStringList's rules, and its items.
 ListShape listShape(QStringView text);
 
+// Whether `text` is a list text whose count is its number of items (listShape()'s
+// first reading) and whose items hold only plain characters and escapes of nonzero
+// bytes that form well-formed UTF-8, as marshalStringList writes them: decoding its
+// items finds no problem. False for everything else, which may or may not have one.
+bool isCleanList(QStringView text, Form form = Form::Fast);
+
 // Hands the items of a list text, as listShape() found them, to `each(index, item,
 // at)` in order, `at` being where the item starts in `text`, while `each` returns true.
 template <typename Each>

@@ -139,7 +139,7 @@ private:
 // `bodyAt`, by decoding the body once more when an item has a problem.
 void checkList(QStringView held, QStringView body, qsizetype bodyAt, qsizetype valueAt, ProblemTarget& target)
 {
-    if (held.isEmpty() || !target.wantsMore())
+    if (held.isEmpty() || !target.wantsMore() || zepcoding::isCleanList(held))
         return;
     const zepcoding::ListShape shape = zepcoding::listShape(held);
     if (!shape.isList) {
