@@ -601,18 +601,38 @@ ZEPBASE_WIDE_TARGET const char16_t* encodeWide(const char16_t* p, const char16_t
 // Decodes blocks of 32 units that hold only ASCII literals but zero and escapes of ASCII
 // bytes but zero, the last escape's digits perhaps past the block; leaves `from` at the
 // first block that holds anything else, or where fewer units are left than a block.
-ZEPBASE_WIDE_TARGET void decodeWide(const char16_t*& from, const char16_t* end, char16_t*& to)
+// `strict` takes only the plain characters and `separator` (ASCII, or 0 for none) as
+// literals, as decodeStrict does.
+template <bool strict>
+ZEPBASE_WIDE_TARGET void decodeWide(const char16_t*& from, const char16_t* end, char16_t*& to, char16_t separator)
 {
     const char16_t* p = from;
     char16_t* o = to;
     const __m512i zero = _mm512_set1_epi16('0');
+    // No separator: "-", which is plain anyway.
+    const __m512i separators = _mm512_set1_epi16(short(separator ? separator : u'-'));
+    // The digits at the start of a block of an escape at the end of the one before,
+    // one bit each: blocks are taken 32 units apart, so that where the next one starts
+    // does not wait for this one.
+    uint32_t carried = 0;
     while (end - p >= 34) {
         const __m512i units = _mm512_loadu_si512(p);
         const __m512i high = _mm512_sub_epi16(_mm512_loadu_si512(p + 1), zero);
         const __m512i low = _mm512_loadu_si512(p + 2);
         const __mmask32 bangs = _mm512_cmpeq_epi16_mask(units, _mm512_set1_epi16('!'));
-        const __mmask32 ascii
-            = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(units, _mm512_set1_epi16(1)), _mm512_set1_epi16(0x7F));
+        __mmask32 literal;
+        if constexpr (strict) {
+            // As bytes, which saturate: past 0x7F, the lookup's mark is cleared by the
+            // byte's own top bit.
+            const __m512i bytes = _mm512_castsi256_si512(_mm512_cvtusepi16_epi8(units));
+            literal = __mmask32(_mm512_movepi8_mask(
+                          _mm512_andnot_si512(bytes,
+                                              _mm512_permutex2var_epi8(_mm512_load_si512(plainTable.of), bytes,
+                                                                       _mm512_load_si512(plainTable.of + 64)))))
+                | _mm512_cmpeq_epi16_mask(units, separators);
+        } else {
+            literal = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(units, _mm512_set1_epi16(1)), _mm512_set1_epi16(0x7F));
+        }
         // The low digit of either case: setting bit 5 folds "A" to "F" onto "a" to "f".
         const __m512i lowDigit = _mm512_sub_epi16(low, zero);
         const __m512i lowLetter
@@ -624,24 +644,26 @@ ZEPBASE_WIDE_TARGET void decodeWide(const char16_t*& from, const char16_t* end, 
             = _mm512_or_si512(_mm512_slli_epi16(high, 4), _mm512_mask_blend_epi16(isDigit, lowLetter, lowDigit));
         const __mmask32 escapes = bangs & _mm512_cmplt_epu16_mask(high, _mm512_set1_epi16(8)) & (isDigit | isLetter)
             & _mm512_cmpneq_epi16_mask(value, _mm512_setzero_si512());
-        if (escapes != bangs || (ascii | bangs) != 0xFFFFFFFFu)
+        // Digits carried over are hex digits, which pass as literals.
+        if (escapes != bangs || (literal | bangs) != 0xFFFFFFFFu)
             break;
         // Whole stores: the output never runs ahead of the input, so they only cover
         // units already read.
-        if (escapes == 0) {
+        if ((escapes | carried) == 0) {
             _mm512_storeu_si512(o, units);
             o += 32;
             p += 32;
             continue;
         }
-        const uint64_t digits = uint64_t(escapes) << 1 | uint64_t(escapes) << 2;
+        const uint64_t digits = uint64_t(escapes) << 1 | uint64_t(escapes) << 2 | carried;
         const uint32_t kept = ~uint32_t(digits);
-        const unsigned length = unsigned(_mm_popcnt_u32(kept));
         _mm512_storeu_si512(o, _mm512_maskz_compress_epi16(kept, _mm512_mask_blend_epi16(escapes, units, value)));
-        o += length;
-        p += 32 + _mm_popcnt_u32(uint32_t(digits >> 32));
+        o += _mm_popcnt_u32(kept);
+        carried = uint32_t(digits >> 32);
+        p += 32;
     }
-    from = p;
+    // The digits of the last escape taken.
+    from = p + _mm_popcnt_u32(carried);
     to = o;
 }
 #else
@@ -657,7 +679,10 @@ inline const char16_t* encodeWide(const char16_t* p, const char16_t*, char16_t*&
     return p;
 }
 
-inline void decodeWide(const char16_t*&, const char16_t*, char16_t*&) { }
+template <bool strict>
+inline void decodeWide(const char16_t*&, const char16_t*, char16_t*&, char16_t)
+{
+}
 #endif
 
 } // namespace
@@ -692,7 +717,7 @@ const char16_t* zepfast::encode(const char16_t* p, const char16_t* end, char16_t
 void zepfast::decode(const char16_t*& from, const char16_t* end, char16_t*& to)
 {
     if (kWide)
-        decodeWide(from, end, to);
+        decodeWide<false>(from, end, to, 0);
     decodeCommon<false>(from, end, to, '-');
     if (end - from < 32)
         decodeTail<false>(from, end, to, '-');
@@ -700,6 +725,8 @@ void zepfast::decode(const char16_t*& from, const char16_t* end, char16_t*& to)
 
 void zepfast::decodeStrict(const char16_t*& from, const char16_t* end, char16_t*& to, char16_t separator)
 {
+    if (kWide)
+        decodeWide<true>(from, end, to, separator);
     if (separator == 0) {
         decodeCommon<true>(from, end, to, 0);
         if (end - from < 32)
