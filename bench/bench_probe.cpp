@@ -15,7 +15,8 @@
 // identifiers, prose, cjk (4 KiB of UTF-8 each). Writing rows (faults), 1 MiB of
 // UTF-8 or about that much text: marshalString/<kind>, toUtf8/<kind>,
 // marshalStringList, marshal (of the settings 10000+100x10; marshal-large, of
-// 100000+1000x10).
+// 100000+1000x10). Conversion rows (count), of the settings 10000+100x10 as JSON, each
+// with the destruction of what it makes: fromJsonObject, and its anchor toVariantMap.
 
 #include "BenchInputs.h"
 #include "NestedText.h"
@@ -25,8 +26,10 @@
 #include <zepbase/ZEPStrings.h>
 #include <zepbase/ZEPValue.h>
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariant>
 
 #include <valgrind/callgrind.h>
 
@@ -116,6 +119,13 @@ Call writingCall(const char* row)
     if (is(row, "marshalStringList")) {
         items = bench::makeShortItems(100000, 17);
         return [] { marshalStringList(items); };
+    }
+    if (is(row, "fromJsonObject") || is(row, "toVariantMap")) {
+        static QJsonObject object;
+        object = bench::settingsForms({10000, 100}).json.object();
+        if (is(row, "toVariantMap"))
+            return [] { static_cast<void>(object.toVariantMap()); };
+        return [] { ZEPDictionary::fromJsonObject(object); };
     }
     if (is(row, "marshal") || is(row, "marshal-large")) {
         dictionary = is(row, "marshal") ? bench::makeSettingsDictionary(10000, 100)
