@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <deque>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -149,8 +150,11 @@ QVariantMap mapOf(const QVariant& variant)
 }
 
 // The value for a JSON value that is not an object, as scalarFromVariant() takes what
-// QJsonValue::toVariant() makes of it; false when it is refused.
-bool scalarFromJson(const QJsonValue& json, ZEPValue& out)
+// QJsonValue::toVariant() makes of it; false when it is refused. `Json` is a QJsonValue
+// or what a Qt 6 iterator lends, a reference into the container: read in place, without
+// the QJsonValue that would share the container for each value.
+template <class Json>
+bool scalarFromJson(const Json& json, ZEPValue& out)
 {
     switch (json.type()) {
     case QJsonValue::Null:
@@ -171,7 +175,7 @@ bool scalarFromJson(const QJsonValue& json, ZEPValue& out)
         const QJsonArray array = json.toArray();
         QStringList items;
         items.reserve(array.size());
-        for (const QJsonValue item : array) {
+        for (const auto item : array) {
             if (!item.isString())
                 return false;
             items.append(item.toString());
@@ -201,7 +205,7 @@ struct FromVariant
 struct FromJson
 {
     using Map = QJsonObject;
-    using Value = QJsonValue;
+    using Value = std::decay_t<decltype(*std::declval<Map::const_iterator>())>;
     static bool isNested(const Value& value) { return value.isObject(); }
     static Map nested(const Value& value) { return value.toObject(); }
     static bool scalar(const Value& value, ZEPValue& out) { return scalarFromJson(value, out); }
