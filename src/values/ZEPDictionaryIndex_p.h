@@ -95,6 +95,14 @@ public:
                 m_slots.reserve(std::size_t(kIndexFrom));
             m_slots.push_back(slotOf(hash, entry));
         }
+        // Room for the entries of a fill that adds `count` of them, made at once: growing
+        // step by step copies the slots and, past a few KiB, makes the allocator tidy up
+        // its small free blocks at each step.
+        void reserve(qsizetype count)
+        {
+            if (count >= kIndexFrom)
+                m_slots.reserve(std::size_t(count));
+        }
         // After an entry has gone, which the pending ones may still name.
         void drop() { m_whole = false; }
         // True when these are every entry of a map of `size` entries.

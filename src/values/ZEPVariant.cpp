@@ -229,8 +229,13 @@ bool fill(ZEPDictionary& top, const typename Form::Map& map, int depth)
     };
     // A deque: pushing never moves the frames below, whose iterators stay in use.
     std::deque<Frame> open;
-    open.push_back(Frame{map, {}, &top, depth, {}});
-    open.back().at = open.back().map.constBegin();
+    const auto enter = [&open](const typename Form::Map& entered, ZEPDictionary* target, int level) {
+        open.push_back(Frame{entered, {}, target, level, {}});
+        Frame& frame = open.back();
+        frame.at = frame.map.constBegin();
+        frame.pending.reserve(frame.map.size());
+    };
+    enter(map, &top, depth);
     bool carried = true;
     while (!open.empty()) {
         Frame& frame = open.back();
@@ -263,9 +268,7 @@ bool fill(ZEPDictionary& top, const typename Form::Map& map, int depth)
         ZEPDictionary* nested = new ZEPDictionary;
         ZEPDictionaryPrivate::entryToRead(*frame.target, key, &frame.pending).set(nested);
         nested->release();
-        const int nestedDepth = frame.depth + 1;
-        open.push_back(Frame{Form::nested(value), {}, nested, nestedDepth, {}});
-        open.back().at = open.back().map.constBegin();
+        enter(Form::nested(value), nested, frame.depth + 1);
     }
     return carried;
 }
