@@ -20,6 +20,7 @@
 #include <QtCore/QMetaType>
 #include <QtCore/QVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <type_traits>
@@ -32,7 +33,9 @@ namespace {
 // `isKey`, also no "." (a key path separator) nor a separator of the items.
 bool textCarried(const QString& text, bool isKey)
 {
-    return zepformat::carriesText(text, isKey) && !(isKey && text.contains(QLatin1Char('.')));
+    // Keys are short: a plain search for the "." costs less than Qt's vectorized one.
+    return zepformat::carriesText(text, isKey)
+        && !(isKey && std::find(text.cbegin(), text.cend(), QLatin1Char('.')) != text.cend());
 }
 
 bool pointsToQObject(int type)
