@@ -2,7 +2,8 @@
 """The stable figures of bench/bench_probe.cpp, as two tables:
 
 - instructions per call (callgrind) of each reader in its plain and its reporting
-  form, and their ratio (target <= 1.05);
+  form, and their ratio (target <= 1.05), and of fromJsonObject beside
+  QJsonObject::toVariantMap, each with the destruction of what it makes (<= 1.2);
 - minor page faults per call of the writers of 1 MiB texts beside QString::toUtf8.
 
     bench/probe.py --probe build-bench/bench/zepbase_bench_probe [--calls N] [--only count|faults]
@@ -48,6 +49,11 @@ def main():
             reporting = instructions(args.probe, row, "reporting", args.calls)
             mark = "pass" if reporting / plain <= 1.05 else "MISS"
             print(f"{row:<14}{plain:>14,.0f}{reporting:>14,.0f}{reporting / plain:>8.3f}  {mark}")
+        converted = instructions(args.probe, "fromJsonObject", "plain", args.calls)
+        anchor = instructions(args.probe, "toVariantMap", "plain", args.calls)
+        mark = "pass" if converted / anchor <= 1.2 else "MISS"
+        print(f"\n{'fromJsonObject':<14}{converted:>14,.0f}{'toVariantMap':>14}{anchor:>14,.0f}"
+              f"{converted / anchor:>8.3f}  {mark}  (10000+100x10, with the destruction, <= 1.2)")
         sys.stdout.flush()
     if args.only != "count":
         print(f"\n{'writer (1 MiB)':<28}{'first call':>12}{'then, per call':>16}  (minor page faults)")
