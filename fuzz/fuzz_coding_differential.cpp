@@ -10,10 +10,11 @@
 // to four UTF-8 bytes, lone surrogates), which reaches the escape paths far sooner.
 // Every text is also encoded, against the escaped bytes of QString::toUtf8, and its
 // encoding decoded. The observer is held to the decoding: its problems to what the
-// decoding noted, its position map to the decoder (each place's prefix decodes to
-// the units before it). A list text that the quick list check calls clean (the text
-// itself, and the text after a count that matches its commas) is a list whose items
-// decode without a problem, the same both ways.
+// decoding noted (also with "," standing for itself), its position map to the
+// decoder (each place's prefix decodes to the units before it). A list text that the
+// quick list check calls clean (the text itself, and the text after a count that
+// matches its commas) is a list whose items decode without a problem, the same both
+// ways.
 
 #include "FuzzSupport.h"
 
@@ -82,8 +83,8 @@ bool sameNotes(const zepcoding::DecodeNotes& a, const zepcoding::DecodeNotes& b)
 class Recorder final : public zepcoding::DecodeObserver
 {
 public:
-    explicit Recorder(bool places)
-        : DecodeObserver(places)
+    explicit Recorder(bool places, char16_t separator = 0)
+        : DecodeObserver(places, separator)
     {
     }
     void restart() override
@@ -138,6 +139,13 @@ void checkObserver(const QString& encoded, const QString& decoded, const zepcodi
          "observed decode notes", encoded);
     SAME(fast.sorted() == plain.sorted() && fastPlaces.sorted() == plain.sorted(), "observed problems", encoded);
     CHECK(plain.inOrder && fastPlaces.inOrder, "tokens out of order", encoded);
+    // Joined by ",", as list items are looked at: a "," is no problem.
+    Recorder fastJoined(false, u',');
+    Recorder plainJoined(true, u',');
+    SAME(zepcoding::decode(encoded, nullptr, false, &fastJoined, Form::Fast) == decoded
+             && zepcoding::decode(encoded, nullptr, false, &plainJoined, Form::Plain) == decoded,
+         "observed decode, joined", encoded);
+    SAME(fastJoined.sorted() == plainJoined.sorted(), "observed problems, joined", encoded);
     for (qsizetype at = 0; at <= decoded.size(); at += std::max<qsizetype>(1, decoded.size() / 24))
         SAME(fastPlaces.map.sourceOf(at) == plain.map.sourceOf(at), "observed places", encoded);
 

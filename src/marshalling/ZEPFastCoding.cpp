@@ -505,6 +505,13 @@ ZEPBASE_WIDE_TARGET inline uint64_t plainBits(__m512i bytes)
         _mm512_permutex2var_epi8(_mm512_load_si512(plainTable.of), bytes, _mm512_load_si512(plainTable.of + 64)));
 }
 
+// Which of 64 bytes are marked (0x80) in the table of the 128 ASCII bytes `low`, `high`,
+// one bit each; a byte past 0x7F is none.
+ZEPBASE_WIDE_TARGET inline uint64_t markedBits(__m512i bytes, __m512i low, __m512i high)
+{
+    return _mm512_movepi8_mask(_mm512_andnot_si512(bytes, _mm512_permutex2var_epi8(low, bytes, high)));
+}
+
 // Which of 64 bytes are not ASCII or are zero, one bit each.
 ZEPBASE_WIDE_TARGET inline uint64_t notAscii(__m512i bytes)
 {
@@ -611,25 +618,45 @@ ZEPBASE_WIDE_TARGET void decodeWide(const char16_t*& from, const char16_t* end, 
     const __m512i zero = _mm512_set1_epi16('0');
     // No separator: "-", which is plain anyway.
     const __m512i separators = _mm512_set1_epi16(short(separator ? separator : u'-'));
+    // The plain table with "!" and the separator marked too, for the check of 64 units
+    // at once below.
+    const __m512i plainLow = _mm512_load_si512(plainTable.of);
+    const __m512i plainHigh = _mm512_load_si512(plainTable.of + 64);
+    const uint64_t separatorBit = separator != 0 && separator < 128 ? uint64_t(1) << (separator % 64) : 0;
+    const __m512i standsLow = _mm512_mask_mov_epi8(plainLow, uint64_t(1) << '!' | (separator < 64 ? separatorBit : 0),
+                                                   _mm512_set1_epi8(char(0x80)));
+    const __m512i standsHigh
+        = _mm512_mask_mov_epi8(plainHigh, separator >= 64 ? separatorBit : 0, _mm512_set1_epi8(char(0x80)));
     // The digits at the start of a block of an escape at the end of the one before,
     // one bit each: blocks are taken 32 units apart, so that where the next one starts
     // does not wait for this one.
     uint32_t carried = 0;
+    // How many blocks from `p` on are known to hold only plain units, "!" and the
+    // separator (`strict` only): one lookup of 64 units costs less than the two that
+    // tell where each block's other units stand, which are left for blocks that have
+    // some.
+    int standing = 0;
     while (end - p >= 34) {
         const __m512i units = _mm512_loadu_si512(p);
         const __m512i high = _mm512_sub_epi16(_mm512_loadu_si512(p + 1), zero);
         const __m512i low = _mm512_loadu_si512(p + 2);
         const __mmask32 bangs = _mm512_cmpeq_epi16_mask(units, _mm512_set1_epi16('!'));
-        __mmask32 literal;
+        __mmask32 literal = ~__mmask32(0);
         if constexpr (strict) {
-            // As bytes, which saturate: past 0x7F, the lookup's mark is cleared by the
-            // byte's own top bit.
-            const __m512i bytes = _mm512_castsi256_si512(_mm512_cvtusepi16_epi8(units));
-            literal = __mmask32(_mm512_movepi8_mask(
-                          _mm512_andnot_si512(bytes,
-                                              _mm512_permutex2var_epi8(_mm512_load_si512(plainTable.of), bytes,
-                                                                       _mm512_load_si512(plainTable.of + 64)))))
-                | _mm512_cmpeq_epi16_mask(units, separators);
+            if (standing == 0 && end - p >= 64) {
+                // Packing saturates, as below; the order of the bytes does not matter.
+                const __m512i bytes = _mm512_packus_epi16(units, _mm512_loadu_si512(p + 32));
+                if (markedBits(bytes, standsLow, standsHigh) == ~uint64_t(0))
+                    standing = 2;
+            }
+            if (standing > 0) {
+                --standing;
+            } else {
+                // As bytes, which saturate.
+                const __m512i bytes = _mm512_castsi256_si512(_mm512_cvtusepi16_epi8(units));
+                literal
+                    = __mmask32(markedBits(bytes, plainLow, plainHigh)) | _mm512_cmpeq_epi16_mask(units, separators);
+            }
         } else {
             literal = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(units, _mm512_set1_epi16(1)), _mm512_set1_epi16(0x7F));
         }
