@@ -488,11 +488,8 @@ struct PlainTable
     constexpr PlainTable()
         : of()
     {
-        for (int c = 0; c < 128; ++c)
-            of[c] = uint8_t((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-                                    || c == '_'
-                                ? 0x80
-                                : 0);
+        for (unsigned c = 0; c < 128; ++c)
+            of[c] = zepformat::isPlainByte(c) ? 0x80 : 0;
     }
 };
 
