@@ -21,6 +21,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <algorithm>
+
 class ZEPDictionaryPrivate
 {
 public:
@@ -33,8 +35,12 @@ public:
 
     static constexpr quint32 kindBit(eValueType type) { return 1u << unsigned(type); }
 
-    // True when the key has more than one step.
-    static bool isPath(const QString& key) { return key.contains(QChar(kStepSeparator)); }
+    // True when the key has more than one step. Keys are short: a plain search costs less
+    // than the set-up of QString::contains()'s vectorized one.
+    static bool isPath(const QString& key)
+    {
+        return std::find(key.cbegin(), key.cend(), QChar(kStepSeparator)) != key.cend();
+    }
 
     using Key = ZEPDictionaryIndex::Key;
 

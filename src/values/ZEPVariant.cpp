@@ -20,7 +20,6 @@
 #include <QtCore/QMetaType>
 #include <QtCore/QVariant>
 
-#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <type_traits>
@@ -33,9 +32,7 @@ namespace {
 // `isKey`, also no "." (a key path separator) nor a separator of the items.
 bool textCarried(const QString& text, bool isKey)
 {
-    // Keys are short: a plain search for the "." costs less than Qt's vectorized one.
-    return zepformat::carriesText(text, isKey)
-        && !(isKey && std::find(text.cbegin(), text.cend(), QLatin1Char('.')) != text.cend());
+    return zepformat::carriesText(text, isKey) && !(isKey && ZEPDictionaryPrivate::isPath(text));
 }
 
 bool pointsToQObject(int type)
